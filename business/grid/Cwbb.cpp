@@ -137,7 +137,7 @@ void TFrm_CWBB::QueryData() {
     if (income.isEmpty() || balance.isEmpty()) return;
     // A layout that cannot be read raises with its cause, which stops the form.
     if (GetXMLControl(programPath(income))) {
-        // dropped: a statement not saved yet has no file, and one that cannot be read was said by the reader
+        // dropped: a statement not saved yet has no file; one that cannot be read raises and stops the form
         if (const std::optional<QString> v = valueFilePath(QStringLiteral("syb"))) (void)LoadData(*v);
     }
     if (GetXMLZCFZBControl(programPath(balance))) {
@@ -194,7 +194,7 @@ bool TFrm_CWBB::SaveData(const QString &valueFile, const QString &codeFile) {
 }
 
 bool TFrm_CWBB::LoadZCFZBData(const QString &valueFile) {
-    const std::optional<QStringList> read = readLineFile(valueFile);
+    const std::optional<QStringList> read = readSavedLines(valueFile);
     if (!read) return false;
     const QStringList &lines = *read;
     const bool start = !ZCFZBBB->GetQRLine().isEmpty(), end = !ZCFZBBB->GetZRLine().isEmpty();

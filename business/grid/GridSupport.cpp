@@ -81,19 +81,18 @@ QString typedAmountText(const QString &text) {
 
 // ---------------------------------------------------------------- line files
 
-std::optional<QStringList> readLineFile(const QString &path) {
+namespace {
+// The lines of a line file, or nothing with `error` saying why it was refused; nothing with no
+// error when there is no such file.
+std::optional<QStringList> linesOrRefusal(const QString &path, QString &error) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
-    QString error;
-    std::optional<QStringList> lines = gbk::readLines(path, common::kMaxLineFileLines, gbk::FileUse::Read, &error);
-    if (!lines) ui::dialogs().warn(error, ui::titleSystemInfo());
-    return lines;
+    return gbk::readLines(path, common::kMaxLineFileLines, gbk::FileUse::Read, &error);
 }
 
-std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
+std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QString &error) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     RowLines out;
     bool headRead = false, overBound = false;
-    QString error;
     const bool read = gbk::forEachLine(
         path, common::kMaxLineFileLines, gbk::FileUse::Read,
         [&](QString &&text, int) {
@@ -114,11 +113,43 @@ std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
         &error);
     if (read && overBound)
         error = QStringLiteral("文件“%1”超过%2行明细，不是正确的文件，无法读取！").arg(QFileInfo(path).fileName()).arg(maxRows);
-    if (!read || overBound) {
-        ui::dialogs().warn(error, ui::titleSystemInfo());
-        return std::nullopt;
-    }
+    if (!read || overBound) return std::nullopt;
     return out;
+}
+
+// A form's saved file that is there and was refused: the form stops with the refusal's words,
+// which name the file and the cause.
+[[noreturn]] void stopOnSavedFile(const QString &path, const QString &refusal) {
+    throw qx::ReadError(path, qx::WriteCause::None, refusal);
+}
+}  // namespace
+
+std::optional<QStringList> readLineFile(const QString &path) {
+    QString error;
+    std::optional<QStringList> lines = linesOrRefusal(path, error);
+    if (!lines && !error.isEmpty()) ui::dialogs().warn(error, ui::titleSystemInfo());
+    return lines;
+}
+
+std::optional<QStringList> readSavedLines(const QString &path) {
+    QString error;
+    std::optional<QStringList> lines = linesOrRefusal(path, error);
+    if (!lines && !error.isEmpty()) stopOnSavedFile(path, error);
+    return lines;
+}
+
+std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
+    QString error;
+    std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error);
+    if (!lines && !error.isEmpty()) ui::dialogs().warn(error, ui::titleSystemInfo());
+    return lines;
+}
+
+std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows) {
+    QString error;
+    std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error);
+    if (!lines && !error.isEmpty()) stopOnSavedFile(path, error);
+    return lines;
 }
 
 QString someLinesText(const QStringList &lines, int shown) {

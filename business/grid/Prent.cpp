@@ -177,7 +177,7 @@ bool TFrm_Prent::GetXMLControl(const QString &fileName) {
 // ---------------------------------------------------------------- line files
 
 bool TFrm_Prent::LoadData(const QString &fileName) {
-    const std::optional<QStringList> read = readLineFile(fileName);
+    const std::optional<QStringList> read = readSavedLines(fileName);
     if (!read) return false;
     const QStringList &lines = *read;
     // The period lines come first, one for each period line code the layout has, in the order

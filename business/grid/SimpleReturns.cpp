@@ -81,7 +81,7 @@ void TFrm_LayoutReturn::QueryData() {
     // An enterprise type without a layout for the return leaves the grid empty; a layout that
     // cannot be read raises with its cause, and the saved values are not laid over no rows.
     if (layout.isEmpty() || !GetXMLControl(programPath(layout))) return;
-    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    // dropped: a return not saved yet has no file; one that cannot be read raises and stops the form
     if (const std::optional<QString> values = valueFilePath(code)) (void)LoadData(*values);
 }
 
@@ -217,12 +217,12 @@ void TFrm_YYSSB::QueryData() {
     // dropped: a refused cell was said by the grid, and the query shows the saved values in its place
     (void)commitGridEdit();
     ToolBar1->setFocus();
-    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    // dropped: a return not saved yet has no file; one that cannot be read raises and stops the form
     if (const std::optional<QString> values = valueFilePath(QStringLiteral("yyssb"))) (void)LoadData(*values);
 }
 
 bool TFrm_YYSSB::LoadData(const QString &fileName) {
-    const std::optional<QStringList> read = readLineFile(fileName);
+    const std::optional<QStringList> read = readSavedLines(fileName);
     if (!read) return false;
     const QStringList &lines = *read;
     const bool start = !BB->GetQRLine().trimmed().isEmpty(), end = !BB->GetZRLine().trimmed().isEmpty();

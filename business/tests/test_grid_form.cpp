@@ -1,6 +1,7 @@
 // The grid return form base: layout files, the two line files of a grid return, number entry.
 #include "BusinessFixture.h"
 
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/business/Prent.h"
 #include "qx/common/ConvertError.h"
@@ -223,15 +224,20 @@ TEST_F(GridForm, LayoutWithoutPeriodCodesSavesAndLoadsRowsFromTheFirstLine) {
     EXPECT_EQ(form->cellText(3, 2), QStringLiteral("0"));
 
     // A value file whose second line holds a byte pair that is not GBK is refused, naming the
-    // file and the line; the grid keeps what it shows.
+    // file and the line: the reader raises, so that the form stops; the grid keeps what it shows.
     const QString foreign = programPath(QStringLiteral("w.dat"));
     QFile bad(foreign);
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("7\n\x81\x7F\n");
     bad.close();
     dialogs.clear();
-    EXPECT_FALSE(form->LoadData(foreign));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("文件“w.dat”第2行含有不是GBK编码的字符，无法读取！")});
+    try {
+        (void)form->LoadData(foreign);
+        ADD_FAILURE() << "a refused value file was loaded";
+    } catch (const qx::ReadError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("文件“w.dat”第2行含有不是GBK编码的字符，无法读取！"));
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(form->cellText(3, 1), QStringLiteral("-3"));
 
     form->tgBB->setRowCount(0);

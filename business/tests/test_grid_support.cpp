@@ -12,6 +12,7 @@
 #include "qx/db/PendingSave.h"
 #include "qx/testing/ChildRun.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/ui/FormStop.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -129,12 +130,13 @@ TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
         int unread;        // the rows the window shows when it reads no file (the assessed grid's from the taxpayer's data)
         std::function<int()> open;   // the rows the window made
     };
-    // Opens a window of class Form on the files there are, and answers the rows of its grid.
+    // Opens a window of class Form on the files there are, and answers the rows of its grid. A
+    // saved file the window cannot read stops it, as its activation does.
     const auto opening = [this]<class Form>(QTableWidget *Form::*grid) -> std::function<int()> {
         return [this, grid] {
             auto *f = new Form(nullptr, trans.get());
             forms << f;
-            f->FormActivate();
+            qx::ui::runOrStop(f, [f] { f->FormActivate(); });
             return (f->*grid)->rowCount();
         };
     };

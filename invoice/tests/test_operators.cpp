@@ -651,3 +651,81 @@ TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutOnEveryClosePath) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(verifyOperatorPassword(stored(id), QStringLiteral("pw")));
 }
+
+// While an operator is being added the list decides nothing by itself: whatever makes another
+// operator current (a click, a key, the program) asks first. 取消 keeps the operator typed, with
+// the buttons that would act on a row off; 否 drops him and shows the row picked; 是 adds him,
+// then shows the row. 修改 then changes the row shown, never the operator that was typed.
+TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutBeforeTheListShowsAnother) {
+    insert(QStringLiteral("U_USER"),
+           {QStringLiteral("U_USERID"), QStringLiteral("U_USERNAME"), QStringLiteral("U_PASSWD"), QStringLiteral("U_USERTYPE"),
+            QStringLiteral("U_USERSTATUS"), QStringLiteral("RTP_ID")},
+           {{QStringLiteral("001"), QStringLiteral("张三"), QString(), QStringLiteral("1"), QStringLiteral("0"), taxpayer()}});
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTableWidget *grid = form.DBGrid2;
+    const int admin = rowOf(grid, QStringLiteral("admin")), zhang = rowOf(grid, QStringLiteral("001"));
+    ASSERT_GE(admin, 0);
+    ASSERT_GE(zhang, 0);
+    const QString ask = QStringLiteral("是否保存录入的数据？");
+    const auto at = [&](int row) { return grid->visualItemRect(grid->item(row, 0)).center(); };
+    const auto typeWangWu = [&] {
+        grid->setCurrentCell(admin, 0);
+        form.RzBitBtn4Click();
+        ASSERT_EQ(form.Edt_unam->text(), QStringLiteral("002"));
+        for (auto [edit, text] : {std::pair{form.Edt_nam, QStringLiteral("王五")}, std::pair{form.edt_PASS, QStringLiteral("pw")},
+                                  std::pair{form.edt_PASSAGAIN, QStringLiteral("pw")}}) {
+            edit->setFocus();
+            qx::testing::typeText(edit, text);
+        }
+        dialogs.clear();
+    };
+    const struct {
+        const char *path;
+        std::function<void()> move;
+    } moves[] = {
+        {"click", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(zhang)); }},
+        {"key",
+         [&] {
+             grid->setFocus();
+             QTest::keyClick(grid, zhang > admin ? Qt::Key_Down : Qt::Key_Up);
+         }},
+        {"program", [&] { grid->setCurrentCell(zhang, 0); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.path);
+        ASSERT_NO_FATAL_FAILURE(typeWangWu());
+        dialogs.queueButton(qx::ui::Cancel);
+        m.move();
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_EQ(form.currentRow()->U_USERID, QStringLiteral("admin"));
+        EXPECT_EQ(form.Edt_nam->text(), QStringLiteral("王五"));
+        EXPECT_FALSE(form.Pal_Add->isHidden());
+        for (QPushButton *b : {form.RzBitBtn4, form.RzBitBtn7, form.RzBitBtn8, form.RzBitBtn9}) EXPECT_FALSE(b->isEnabled());
+        // The step that was refused ends before the operator's next one.
+        QCoreApplication::processEvents();
+
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::No);
+        m.move();
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_EQ(form.currentRow()->U_USERID, QStringLiteral("001"));
+        EXPECT_TRUE(form.Pal_Add->isHidden());
+        EXPECT_EQ(count(QStringLiteral("U_USER")), 2);
+        ASSERT_TRUE(form.RzBitBtn8->isEnabled());
+        form.RzBitBtn8Click();
+        EXPECT_EQ(form.Edt_unam->text(), QStringLiteral("001"));
+        EXPECT_EQ(form.Edt_nam->text(), QStringLiteral("张三"));
+        form.RzBitBtn6Click();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(typeWangWu());
+    dialogs.queueButton(qx::ui::Yes);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(rowOf(grid, QStringLiteral("001"))));
+    EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("添加成功！")}));
+    EXPECT_EQ(form.currentRow()->U_USERID, QStringLiteral("001"));
+    EXPECT_TRUE(form.Pal_Add->isHidden());
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("002")), QStringLiteral("pw")));
+    EXPECT_EQ(scalar(QStringLiteral("select U_USERNAME from U_USER where U_USERID='001'")).toString(), QStringLiteral("张三"));
+}

@@ -3,9 +3,13 @@
 // layer saw them (a template, a layout, a settings file, a help or policy text). A window whose
 // file cannot be read does not show, and the operator reads what failed with the cause; a help or
 // policy text is no part of what a window saves: the window opens and says the text is missing,
-// with the cause. The walk is cut into slices of the catalogue.
+// with the cause. The same walk over the data each window saved once (a return's value file)
+// refuses and then damages each file it saved and reads again: the window never saves over it.
+// The walks are cut into slices of the catalogue.
 #include "catalogue_walk.h"
 
+#include "qx/FileUtil.h"
+#include "qx/common/Trans.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/testing/Faults.h"
 #include "qx/WriteFailure.h"
@@ -15,6 +19,8 @@
 #endif
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDirIterator>
 #include <QTest>
 
 #include <cerrno>
@@ -177,6 +183,143 @@ INSTANTIATE_TEST_SUITE_P(RealEstateForms, OpenBehindTest,
                                            Behind{"TFrm_Wizard_First_REALTYCOST", nullptr}),
                          behindName);
 #endif
+
+
+// ---- saved data
+// The same windows over a taxpayer with saved data for every window that keeps any: each window is
+// saved once as usual, then opened with each file it saved and reads at its opening refused, and
+// then damaged by one byte no such file holds, in turn. The window does not show (or offers no
+// save), the operator reads which file failed and why, and the file stays as it was.
+class OpenSavedTest : public OpenReads, public ::testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override {
+        OpenReads::SetUp();
+        qx::common::GsSBRQ = QStringLiteral("20095");
+        // The business tax return has a row for each of the taxpayer's items; the head office of
+        // a type A income tax return keeps the allocation to its branches.
+        qx::main::GTrans->ESaleNames = {QStringLiteral("建筑业"), QStringLiteral("服务业")};
+        qx::main::GTrans->SetCYL(QStringLiteral("0"));
+        qx::main::GTrans->Setqysdssblx(1);
+    }
+
+    void visit(QWidget *form) override {
+        OpenReads::visit(form);
+        QAbstractButton *save = buttonOf(form, {QStringLiteral("保存")});
+        if (!save) return;
+        saveOffered << className(form);
+        // The first save holds a figure typed by the operator into the first grid that takes
+        // one, so that a save over it shows.
+        if (typing)
+            for (QWidget *w : controlsOf(form))
+                if (qobject_cast<QAbstractItemView *>(w) && typeInto(w)) break;
+        // The questions of the save are answered as they come (the default answer, Yes); a window
+        // the save brings up (a check's result) is closed.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [form] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w == form) return;
+            if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+            else w->hide();
+        });
+        poll.start();
+        QTest::mouseClick(save, Qt::LeftButton);
+        settle();
+    }
+
+    // Every file of the program folder outside the databases, with its bytes.
+    QMap<QString, QByteArray> files() const {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(folder->file(QString()), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.startsWith(folder->file(QStringLiteral("DB/")))) continue;
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) out[path] = f.readAll();
+        }
+        return out;
+    }
+
+    // Opens `name` once with `fault` in force over `path` and checks what the operator is left with.
+    void expectStopped(const QString &name, const QString &path, const QString &how, const std::function<int()> &fault) {
+        const QString entry = name + QStringLiteral(" with ") + QFileInfo(path).fileName() + how + QStringLiteral(": ");
+        QFile in(path);
+        const QByteArray before = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        in.close();
+        shown.clear();
+        saveOffered.clear();
+        dialogs.clear();
+        const int hits = fault();
+        ++faulted;
+        const QStringList said = dialogs.messages();
+        QFile out(path);
+        const QByteArray after = out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+        if (hits == 0) stuck << entry + QStringLiteral("the opening never read it");
+        if (after != before) stuck << entry + QStringLiteral("saved over it");
+        if (said.filter(QFileInfo(path).fileName()).isEmpty())
+            stuck << entry + QStringLiteral("never named it, said \"%1\"").arg(said.join(QStringLiteral(" | ")));
+        if (shown.contains(name) && saveOffered.contains(name)) stuck << entry + QStringLiteral("shows and offers its save");
+    }
+
+    void walkSaved(const QString &name) {
+        SCOPED_TRACE(name.toStdString());
+        const QMap<QString, QByteArray> before = files();
+        typing = true;
+        openAndVisit(name);
+        typing = false;
+        QStringList saved;
+        const QMap<QString, QByteArray> after = files();
+        for (auto f = after.begin(); f != after.end(); ++f)
+            if (before.value(f.key()) != f.value()) saved << f.key();
+        if (saved.isEmpty()) return;
+        const QStringList reads = readsOpening(name, {});
+        for (const QString &path : saved) {
+            if (!reads.contains(path)) continue;
+            if (!keeping.contains(name)) keeping << name;
+            const QString cause = qx::causeText(qx::WriteCause::NoReadPermission);
+            expectStopped(name, path, QStringLiteral(" refused"), [&] {
+                qx::testing::FileFault refused(qx::FileStep::Read, EACCES, path);
+                openAndVisit(name);
+                if (dialogs.messages().filter(cause).isEmpty()) stuck << name + QStringLiteral(": the refusal's cause unsaid");
+                return refused.hits();
+            });
+            // A byte no GBK text holds, in place of the file's first.
+            QByteArray damaged = after.value(path);
+            if (damaged.isEmpty()) continue;
+            damaged[0] = char(0xFF);
+            QString error;
+            ASSERT_TRUE(qx::writeFileAtomic(path, damaged, &error)) << error.toStdString();
+            expectStopped(name, path, QStringLiteral(" damaged"), [&] {
+                int reads = 0;
+                qx::setFileFaultHook([&](qx::FileStep step, const QString &p) {
+                    if (step == qx::FileStep::Read && p == path) ++reads;
+                    return 0;
+                });
+                openAndVisit(name);
+                qx::setFileFaultHook({});
+                return reads;
+            });
+            ASSERT_TRUE(qx::writeFileAtomic(path, after.value(path), &error)) << error.toStdString();
+        }
+    }
+
+    bool typing = false;      // the operator types before the save
+    QStringList saveOffered;  // the windows whose save was offered in the last opening
+    QStringList keeping;      // the windows that keep saved data and read it at their opening
+};
+
+TEST_P(OpenSavedTest, AWindowWhoseSavedDataCannotBeReadNeverSavesOverIt) {
+    const QStringList names = formCatalogue().names();
+    for (int i = 0; i < names.size(); ++i)
+        if (size_t(i) % kSlices == GetParam()) walkSaved(names[i]);
+    EXPECT_FALSE(keeping.isEmpty());
+    expectWalked();
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, OpenSavedTest, ::testing::Range(size_t(0), kSlices),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return "Slice" + std::to_string(info.param + 1) + "Of" + std::to_string(kSlices);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Slices, OpenReadsTest, ::testing::Range(size_t(0), kSlices),
                          [](const ::testing::TestParamInfo<size_t> &info) {

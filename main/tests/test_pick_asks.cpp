@@ -22,7 +22,10 @@
 #include <QPointer>
 #include <QSet>
 #include <QTableView>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <algorithm>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -196,11 +199,17 @@ protected:
             return view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
                                                                        QItemSelectionModel::Rows);
         case BySearch: {
-            // Each search starts afresh, not after the text of the one before.
+            // Each search starts afresh, not after the text of the one before: the view joins
+            // the texts of searches that follow within the interval, which takes its default
+            // for a negative one. With none, the search waits for the clock to pass the
+            // millisecond of the one before.
+            static QElapsedTimer lastSearch;
+            while (lastSearch.isValid() && lastSearch.elapsed() < 1) QCoreApplication::processEvents();
             const int interval = QApplication::keyboardInputInterval();
-            QApplication::setKeyboardInputInterval(-1);
+            QApplication::setKeyboardInputInterval(0);
             view->keyboardSearch(target.data().toString());
             QApplication::setKeyboardInputInterval(interval);
+            lastSearch.start();
             return;
         }
         default: break;
@@ -242,9 +251,24 @@ protected:
             // Each control beside the view that takes input, tried from each row of the view.
             const QList<QModelIndex> rows = shownRows(view);
             for (int first = 0; first < rows.size() && alive && view; ++first) {
-                QList<QPointer<QWidget>> controls;
-                for (QWidget *w : controlsOf(form))
-                    if (w != view && !inside(w, view) && !inside(view, w)) controls << w;
+                const auto beside = [&] {
+                    QList<QPointer<QWidget>> out;
+                    for (QWidget *w : controlsOf(form))
+                        if (w != view && !inside(w, view) && !inside(view, w)) out << w;
+                    return out;
+                };
+                QList<QPointer<QWidget>> controls = beside();
+                // A window that takes input only while a new entry is added (its boxes shown by
+                // 增加 or 新增) is walked in that mode.
+                const bool takesInput = std::any_of(controls.begin(), controls.end(),
+                                                    [](const QPointer<QWidget> &w) { return w && operatorCanChange(w); });
+                QAbstractButton *add = takesInput ? nullptr : buttonOf(form, {QStringLiteral("增加"), QStringLiteral("新增")});
+                if (add) {
+                    QTest::mouseClick(add, Qt::LeftButton);
+                    settle();
+                    if (!alive || !view) break;
+                    controls = beside();
+                }
                 for (const QPointer<QWidget> &control : controls) {
                     if (!alive || !view || !control) break;
                     // The row to start from, with nothing typed.
@@ -253,6 +277,10 @@ protected:
                     if (first >= now.size()) break;
                     pick(view, now[first], Click);
                     settle();
+                    if (add && alive && control && !control->isVisible()) {
+                        QTest::mouseClick(add, Qt::LeftButton);
+                        settle();
+                    }
                     if (!alive || !view || !control || !control->isVisible() || !control->isEnabled()) continue;
                     if (!inputInto(control)) continue;
                     settle();
@@ -317,7 +345,7 @@ TEST_F(PickAsksTest, EveryWindowOfTheCatalogueAsksBeforeAnotherRowReplacesTypedI
         openAndVisit(name);
     }
     // The windows whose pick replaces what they show were among those that asked.
-    for (const char *form : {"Tfm_DICTIONARY", "TFrm_SetUsedCell", "TFrm_SetUsedWrite", "TFrm_InvMana_QXGL"})
+    for (const char *form : {"Tfm_DICTIONARY", "TFrm_SetUsedCell", "TFrm_SetUsedWrite", "TFrm_InvMana_QXGL", "TFrm_InvMana_CZYWH"})
         EXPECT_TRUE(askedIn.contains(QLatin1String(form))) << form << " was not walked to a question";
     EXPECT_GT(tried, 4);
     std::cout << "picked another row after input " << tried << " times; asked in "

@@ -13,6 +13,7 @@
 #include "qx/db/Db.h"
 #include "qx/realty/RealReverse.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -111,8 +112,9 @@ bool Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
             const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
             // A name that leaves cll/ names no template: opened as none, so the message names that cause.
             const int r = sheet->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
+            // A stub record without its sheets would save nothing the operator typed: it stops.
             if (r != 1) {
-                warn(sheet->OpenFailureText());
+                ui::stopForm(this, sheet->OpenFailureText());
                 return false;
             }
         }

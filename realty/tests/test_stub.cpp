@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
+#include <cerrno>
 #include <QTest>
 #include <QTimer>
 
@@ -90,6 +91,25 @@ TEST_F(Stub, FormerTaxpayersThatCannotBeReadAreSaidNotTakenAsNone) {
     // Read, the same pick fills the number.
     EXPECT_TRUE(picked().isEmpty());
     EXPECT_EQ(receiverId(), QStringList{QStringLiteral("320100000000009")});
+}
+
+// A template that cannot be read stops the stub record, as it stops the other invoice forms: the
+// operator reads why, with the cause, and the form takes no input to save.
+TEST_F(Stub, ATemplateThatCannotBeReadStopsTheForm) {
+    dialogs.clear();
+    std::unique_ptr<Tfm_InvoiceStubRealNormal> refused;
+    int hits = 0;
+    {
+        qx::testing::FileFault fault(qx::FileStep::Read, EACCES, QStringLiteral("fp020.cll"));
+        refused = newStubForm();
+        hits = fault.hits();
+    }
+    EXPECT_GT(hits, 0);
+    EXPECT_FALSE(refused->isEnabled());
+    const QStringList said = dialogs.messages();
+    ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(said.first().endsWith(QStringLiteral("\n原因：") + qx::causeText(qx::WriteCause::NoReadPermission)))
+        << said.first().toStdString();
 }
 
 // Every drop-list cell of the stub record's first entry, picked again while the database is

@@ -81,6 +81,15 @@ TFrm_InvMana_CZYWH::TFrm_InvMana_CZYWH(QWidget *owner, common::TInvoiceTrans *in
     DBGrid2->verticalHeader()->hide();
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
     connect(DBGrid2, &QTableWidget::cellClicked, this, [this] { DBGrid2CellClick(); });
+    // Whatever makes another operator current (a click, a key, a drag, a letter, the program)
+    // asks first while an operator is being typed, then shows that operator: the add in progress
+    // ends, so that 修改, 删除 and 注销 act on the row shown and never on the one being typed.
+    connect(DBGrid2, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow) {
+        if (row == previousRow || loading_) return;
+        if (Pal_Add->isEnabled()) RzBitBtn6Click();
+        else refreshButtons();
+    });
+    ui::picksWhatShows(DBGrid2);
 
     RzBitBtn4 = new QPushButton(QStringLiteral("增加"), this);
     RzBitBtn7 = new QPushButton(QStringLiteral("删除"), this);
@@ -186,6 +195,8 @@ void TFrm_InvMana_CZYWH::FormShow() { RzPageControl1Change(); }
 
 void TFrm_InvMana_CZYWH::RzPageControl1Change() {
     const QString current = currentRow() ? currentRow()->U_USERID : QString();
+    // The list loaded again shows the same operator: no other is picked meanwhile.
+    loading_ = true;
     rows_.clear();
     try {
         rows_ = OperatorStore(invoiceDb(InvoiceTrans)).operators();
@@ -202,6 +213,7 @@ void TFrm_InvMana_CZYWH::RzPageControl1Change() {
         if (o.U_USERID == current) keep = r;
     }
     if (keep >= 0) DBGrid2->setCurrentCell(keep, 0);
+    loading_ = false;
     refreshButtons();
 }
 
@@ -213,7 +225,10 @@ const OperatorRow *TFrm_InvMana_CZYWH::currentRow() const {
 
 void TFrm_InvMana_CZYWH::refreshButtons() {
     const OperatorRow *row = currentRow();
-    for (QPushButton *b : {RzBitBtn7, RzBitBtn8, RzBitBtn9}) b->setEnabled(row != nullptr);
+    // While an operator is added or changed the row of buttons stays off: none of them may take
+    // the place of what is typed.
+    const bool browsing = !Pal_Add->isEnabled();
+    for (QPushButton *b : {RzBitBtn7, RzBitBtn8, RzBitBtn9}) b->setEnabled(row != nullptr && browsing);
     RzBitBtn9->setText(row && row->U_USERSTATUS == QLatin1String("1") ? QStringLiteral("恢复") : QStringLiteral("注销"));
 }
 

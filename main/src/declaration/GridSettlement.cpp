@@ -8,6 +8,7 @@
 #include "qx/common/LineFiles.h"
 #include "qx/main/LoginWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -67,13 +68,14 @@ void TFrm_QYSDSTZ::QueryData() {
     const QString name = layoutName();
     // A layout that cannot be read raises with its cause; the saved values are not laid over no rows.
     if (!name.isEmpty() && !GetXMLControl(programPath(name))) return;
-    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    // dropped: a return not saved yet has no file; one that cannot be read raises and stops the form
     (void)LoadData(dataPath(QStringLiteral("sdstz")));
 }
 
 void TFrm_QYSDSTZ::btnsearchClick() {
     TFrm_Prent::btnsearchClick();
-    QueryData();
+    // The reload stops the form on a file it cannot read, as its activation does.
+    ui::runOrStop(this, [this] { QueryData(); });
 }
 
 void TFrm_QYSDSTZ::btnSaveClick() {
@@ -164,7 +166,7 @@ bool TFrm_QYSDSHJ::GetXMLControl(const QString &path) {
 }
 
 bool TFrm_QYSDSHJ::LoadData(const QString &path) {
-    const std::optional<QStringList> read = business::readLineFile(path);
+    const std::optional<QStringList> read = business::readSavedLines(path);
     if (!read) return false;
     const QStringList &lines = *read;
     const bool qr = !BB->GetQRLine().trimmed().isEmpty(), zr = !BB->GetZRLine().trimmed().isEmpty();
@@ -213,15 +215,17 @@ void TFrm_QYSDSHJ::lockDerivedLines() {
 
 void TFrm_QYSDSHJ::FormActivate() {
     TFrm_Prent::FormActivate();
-    // dropped: a layout or a file that cannot be read was said, and a return not saved yet is no failure
+    // dropped: a layout or a saved file that cannot be read raises and stops the form, and a return not saved yet is no failure
     (void)QueryData();
     lockDerivedLines();
 }
 
 void TFrm_QYSDSHJ::btnsearchClick() {
     TFrm_Prent::btnsearchClick();
-    // dropped: a layout or a file that cannot be read was said, and a return not saved yet is no failure
-    (void)QueryData();
+    ui::runOrStop(this, [this] {
+        // dropped: a layout or a saved file that cannot be read raises and stops the form, and a return not saved yet is no failure
+        (void)QueryData();
+    });
 }
 
 void TFrm_QYSDSHJ::btnSaveClick() {
@@ -334,13 +338,13 @@ void TFrm_InvestorGrid::QueryData() {
     const QString layout = programPath(QString::fromLatin1(profile.layout));
     // A layout that cannot be read raises with its cause; the saved values are not laid over no rows.
     if (!GetXMLControl(layout)) return;
-    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    // dropped: a return not saved yet has no file; one that cannot be read raises and stops the form
     if (const auto path = valueFilePath(QString::fromLatin1(profile.fileStem))) (void)LoadData(*path);
 }
 
 void TFrm_InvestorGrid::btnsearchClick() {
     TFrm_Prent::btnsearchClick();
-    QueryData();
+    ui::runOrStop(this, [this] { QueryData(); });
 }
 
 void TFrm_InvestorGrid::btnSaveClick() {

@@ -80,6 +80,9 @@ void registerForms(common::FormCatalogue &catalogue) {
     catalogue.add(QStringLiteral("Tfrm_QYSDSHJBMAIN"), [](const common::OpenState &s) -> QWidget * {
         return new Tfrm_QYSDSHJBMAIN(nullptr, s.trans, s.area);
     });
+    // The income tax adjustment (its menu entry is hidden; the settlement opens it too).
+    catalogue.add(QStringLiteral("TFrm_QYSDSTZ"),
+                  [](const common::OpenState &s) -> QWidget * { return new TFrm_QYSDSTZ(nullptr, s.trans); });
     // The investors' grid returns (their navigation entries are hidden).
     catalogue.add(QStringLiteral("TFrm_GRTZQYHD"),
                   [](const common::OpenState &s) -> QWidget * { return new TFrm_GRTZQYHD(nullptr, s.trans); });

@@ -6,7 +6,6 @@
 #include "qx/common/Trans.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/FormCatalogue.h"
-#include "qx/main/GridSettlement.h"
 #include "qx/main/LoginWindow.h"
 #include "qx/main/NavPanel.h"
 #include "qx/main/OlderExport.h"
@@ -217,7 +216,7 @@ void TFrm_MainFrm::ncwbbClick() { runMenuForm(QStringLiteral("财务报表"), QS
 void TFrm_MainFrm::nsbscClick() { runOwnedModal(new TFrm_ExpData(this, GTrans)); }
 void TFrm_MainFrm::nsdshjsjscClick() { runOwnedModal(new TFrm_EXPHJ(this, GTrans)); }
 void TFrm_MainFrm::nsdssdClick() { runMenuForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana")); }
-void TFrm_MainFrm::nQYSDSTZClick() { runOwnedModal(new TFrm_QYSDSTZ(nullptr, GTrans)); }
+void TFrm_MainFrm::nQYSDSTZClick() { runMenuForm(QStringLiteral("企业所得税调整"), QStringLiteral("TFrm_QYSDSTZ")); }
 
 void TFrm_MainFrm::nexitClick() { close(); }
 

@@ -361,8 +361,8 @@ bool forEachLine(const QString &path, int maxLines, FileUse use, const std::func
     LineSplitter lines;
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const qint64 got = f.read(buffer.data(), qint64(buffer.size()));
-        if (got < 0) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
+        const qint64 got = reader.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0) return fail(withCause(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)), lastWriteCause()));
         if (got == 0) break;
         total += got;
         if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));

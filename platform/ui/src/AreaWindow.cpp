@@ -410,9 +410,6 @@ void stopForm(QWidget *inside, const QString &text) {
     QTimer::singleShot(0, form, [form] { closeForm(form); });
 }
 
-namespace {
-// Runs `step` of `form` (its activation). A file the step needs and cannot read (qx::ReadError: a
-// layout, a position map) stops the form with the file's words and the cause.
 void runOrStop(QWidget *form, const std::function<void()> &step) {
     try {
         step();
@@ -420,7 +417,6 @@ void runOrStop(QWidget *form, const std::function<void()> &step) {
         stopForm(form, withCause(e.words(), e.cause()));
     }
 }
-}  // namespace
 
 void FormActivation::again() {
     if (input_ && input_->pending()) return;

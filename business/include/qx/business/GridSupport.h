@@ -56,6 +56,12 @@ QString typedAmountText(const QString &text);
 // a line too long or bytes that are not GBK is refused with a message naming the file (and the line)
 // and saying that it cannot be read (a return's file is opened or exported, never imported).
 [[nodiscard]] std::optional<QStringList> readLineFile(const QString &path);
+// The lines of a file a form saved and shows again when it opens (a return's value file): nothing
+// when there is no such file (nothing saved yet). A file that is there and is refused as
+// readLineFile refuses it raises qx::ReadError with the words naming the file and the cause: the
+// form stops in its activation, so that it never shows an empty return that would be saved over
+// the one it could not read.
+[[nodiscard]] std::optional<QStringList> readSavedLines(const QString &path);
 // A line file whose lines after its head line are the rows of a window's table (an item, a
 // branch): the head line and the rows' lines. Blank lines (empty after trimming) make no row, and
 // the first line that is not blank is the head.
@@ -67,6 +73,9 @@ struct RowLines {
 // refused as the reader passes the bound, with a message naming the file. Nothing when the file
 // does not exist, or when it is refused (the refusal said).
 [[nodiscard]] std::optional<RowLines> readRowLines(const QString &path, int maxRows);
+// The same for a file a form saved and shows again when it opens: a refused file raises
+// qx::ReadError as readSavedLines does.
+[[nodiscard]] std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows);
 // The first `shown` of `lines`, one a line, and after them how many more there are.
 QString someLinesText(const QStringList &lines, int shown);
 // The date of a "yyyymmdd" text; invalid when it is none.

@@ -123,6 +123,7 @@ private:
     common::TUserRight *UserRight;
     std::vector<OperatorRow> rows_;
     bool passwordTouched_ = false;
+    bool loading_ = false;  // the list is being loaded again
 };
 
 // "权限分配": the grantable items of one operator, saved by replacing his grants.
