@@ -231,6 +231,11 @@ TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
     const QByteArray before = fileHash(file);
     const auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
     ASSERT_TRUE(mode(dir.path(), 0755) && mode(file, 0666) && mode(folder, 0555));
+    // The other user must reach the folder through every folder above it.
+    if (::geteuid() == 0)
+        for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
+            if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
+                GTEST_SKIP() << "another user cannot pass " << up.path().toStdString();
     const qx::testing::ChildRun run = qx::testing::runInChild([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return QStringLiteral("no other user");
         try {
