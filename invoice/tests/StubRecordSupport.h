@@ -125,6 +125,31 @@ protected:
         f.CellValueChange();
     }
 
+    // A stub record of `model` keyed into both entries as its layout asks: a vehicle trade's three
+    // fees, or one settlement row with, where the template has them, the freight's voyage, dates
+    // and places.
+    void keyByLayout(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &model, const QString &number) {
+        using qx::invoice::StubField;
+        const qx::invoice::StubLayout *layout = qx::invoice::stubLayoutOf(model);
+        if (layout && layout->items == qx::invoice::StubItems::Vehicle) {
+            keyVehicle(f, number, {100, 200, 300});
+            return;
+        }
+        keyGeneral(f, number, 1);
+        if (!layout) return;
+        auto &e1 = *f.Entry1;
+        if (layout->has(StubField::FreightBatch)) {
+            const std::pair<StubField, const char *> freight[] = {
+                {StubField::FreightBatch, "远洋一号/0512"}, {StubField::ArriveleaveDate, "2012-05-07"},
+                {StubField::BillNo, "TD-001"},           {StubField::StartAddress, "青岛"},
+                {StubField::UnLoadAddress, "釜山"},      {StubField::TargetAddress, "首尔"}};
+            for (const auto &[field, text] : freight) key1(f, e1.position(field), QString::fromUtf8(text));
+        }
+        f.CellValueChange();
+        f.Cell_BB_1->CalculateAll();
+        f.Cell_BB_2->CalculateAll();
+    }
+
     QList<QPointer<qx::invoice::TFrm_InvoiceStubRecord_Parent>> forms;
 };
 

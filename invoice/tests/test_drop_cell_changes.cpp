@@ -196,12 +196,12 @@ protected:
         exec(QStringLiteral("update CN_STOREBOOK set INVOICE_NUM=5000, INVOICE_ENDCODE='00005000'"));
         ASSERT_EQ(trans->LoadFromDB(), 1);
     }
-    // A stub record of `model` keyed into both entries, shown.
+    // A stub record of `model` keyed into both entries as its layout asks, shown.
     TFrm_IssuedInvoiceStubRecord &keyed(const QString &model) {
         auto &f = open<TFrm_IssuedInvoiceStubRecord>(model);
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-        keyGeneral(f, number(), 1);
+        keyByLayout(f, model, number());
         return f;
     }
     QString number() const { return QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0')); }

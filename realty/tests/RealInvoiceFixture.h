@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -254,6 +255,15 @@ protected:
         choose("RRIRHPRICETYPENAME", QStringLiteral("1.首付款"));
         cells().SetCellString(QStringLiteral("RRIRHCONTRACTNO"), QStringLiteral("HT-2012-001"));
         type("CULSFOOTSUMRMB", amount);
+    }
+    // The sale form shown, with a sale of house FW0001 for `amount` yuan filled in.
+    qx::realty::Tfm_InvoiceMakeOut_RealNomal *shownSale(double amount = 300000) {
+        auto *sale = open<qx::realty::Tfm_InvoiceMakeOut_RealNomal>(qx::realty::RealMakeOutKind::Sale);
+        if (!sale) return nullptr;
+        sale->show();
+        if (!QTest::qWaitForWindowExposed(sale)) return nullptr;
+        fillSale(QStringLiteral("FW0001"), amount);
+        return sale;
     }
     QString houseRows() {
         return scalar(QStringLiteral("select group_concat(CUL_STARTNUM||'/'||CUL_INVOICETYPE||'/'||cast(CUL_SUMRMB as text)||'/'||"

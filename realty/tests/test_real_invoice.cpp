@@ -152,18 +152,7 @@ TEST(RealRemark, TellsTheHistoryAndWhenThePriceIsPaid) {
 
 // ---------------------------------------------------------------- issuing on line
 
-class RealIssue : public RealIssueFixture {
-protected:
-    // The sale form shown, with a sale of house FW0001 filled in.
-    Tfm_InvoiceMakeOut_RealNomal *shownSale() {
-        auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
-        if (!sale) return nullptr;
-        sale->show();
-        if (!QTest::qWaitForWindowExposed(sale)) return nullptr;
-        fillSale(QStringLiteral("FW0001"), 300000);
-        return sale;
-    }
-};
+class RealIssue : public RealIssueFixture {};
 
 TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);

@@ -19,6 +19,20 @@
 
 using namespace qx::realty;
 
+namespace {
+// The request fields that carry a cell a drop cell fills, by the cell's name in the position map.
+const std::pair<const char *, const char *> carried[] = {{"PAYTYPEID", "culPaytype"}, {"USERID", "culInvoiceuser"},
+                                                         {"RECVID", "culRecvcode"}, {"RRIRHPRICETYPE", "rrirhpricetype"},
+                                                         {"RRIRHAREATYPE", "rrirhareatype"}};
+// A field of a request as the bureau reads it: the invoice's own or, failing that, its first item's.
+QString sentField(const qx::bureau::RealtyIssuedInvoice &request, const char *name) {
+    const QString field = QString::fromLatin1(name);
+    if (request.field(field).isEmpty() && !request.items.empty() && request.items.at(0).count(field))
+        return request.items.at(0).at(field);
+    return request.field(field);
+}
+}  // namespace
+
 class Stub : public OnlineFixture {
 protected:
     void SetUp() override {
@@ -261,13 +275,7 @@ TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
         auto *f = stubForm();
         f->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-        const qx::cell::Workbook &wb = f->Cell_BB->workbook();
-        QList<std::pair<int, int>> drops;
-        wb.sheet(0).forEachCell([&](int col, int row, const qx::cell::Cell &) {
-            if (!wb.inputRule(col, row, 0).dropItems.isEmpty() && !wb.inputRule(col, row, 0).locked()) drops << std::pair(col, row);
-        });
-        for (const auto &[col, row] : drops)
-            if (const QStringList w = qx::testing::writtenByPick(*f->Cell_BB, col, row); !w.isEmpty()) filling.insert({col, row}, w);
+        filling = qx::testing::fillingDropCells(*f->Cell_BB);
         f->hide();
     }
     EXPECT_FALSE(filling.isEmpty());
@@ -282,10 +290,6 @@ TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
         f->hide();
         return out;
     };
-    // The request fields that carry a filled cell, by the cell's name in the position map.
-    const std::pair<const char *, const char *> carried[] = {{"PAYTYPEID", "culPaytype"}, {"USERID", "culInvoiceuser"},
-                                                             {"RECVID", "culRecvcode"}, {"RRIRHPRICETYPE", "rrirhpricetype"},
-                                                             {"RRIRHAREATYPE", "rrirhareatype"}};
     int sent = 0, walked = 0, number = 100;
     for (auto it = filling.begin(); it != filling.end(); ++it) {
         const auto [col, row] = it.key();
@@ -331,17 +335,89 @@ TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
             const auto issued = realty->issuedInvoices();
             ASSERT_EQ(issued.size(), before + 1);
             const auto &request = issued.back();
-            for (const auto &[cellName, field] : carried) {
-                const QString onSheet = f->PosMap->GetCellString(QString::fromLatin1(cellName)).trimmed();
-                const QString got = request.field(QString::fromLatin1(field)).isEmpty() && !request.items.empty() &&
-                                            request.items.at(0).count(QString::fromLatin1(field))
-                                        ? request.items.at(0).at(QString::fromLatin1(field))
-                                        : request.field(QString::fromLatin1(field));
-                EXPECT_EQ(got, onSheet) << field;
-            }
+            for (const auto &[cellName, field] : carried)
+                EXPECT_EQ(sentField(request, field), f->PosMap->GetCellString(QString::fromLatin1(cellName)).trimmed()) << field;
         }
     }
     QApplication::clipboard()->setText(clipboard);
     std::cout << sent << " of " << walked << " stub steps sent" << std::endl;
     EXPECT_GE(sent * 2, walked) << "half the steps or more leave a stub the form sends";
+}
+
+// Each drop cell of the sale invoice whose pick fills another (a code, the area and its boxes),
+// changed by each way the sheet offers on a filled sale (of a small part of the house's price,
+// so that each step is a sale of its own), is issued with what it shows: the cells
+// it fills hold what a pick of the name shown writes, or no code for an empty name, and both the
+// bureau's request and the invoice it keeps (as a reprint reads it) carry those codes.
+TEST_F(OnlineFixture, TheSaleIsSentAndKeptWithTheCodesOfTheNamesShown) {
+    const QString clipboard = QApplication::clipboard()->text();
+    // The drop cells that fill another, and the cells each fills.
+    ASSERT_TRUE(shownSale(1000));
+    const QMap<std::pair<int, int>, QStringList> filling = qx::testing::fillingDropCells(*form->Cell_BB);
+    EXPECT_GE(filling.size(), 3) << "the payment, price and area types fill their codes";
+    const auto cellsAt = [&](const QStringList &at) {
+        QStringList out;
+        for (const QString &a : at) out << form->Cell_BB->GetCellString(a.section(':', 0, 0).toInt(), a.section(':', 1, 1).toInt(), 0);
+        return out;
+    };
+    // What a pick of `name` writes into the cells (col, row) fills, on a freshly filled sale.
+    const auto writtenFor = [&](int col, int row, const QString &name) {
+        EXPECT_TRUE(shownSale(1000) && qx::testing::pickFromDropList(*form->Cell_BB, col, row, name));
+        return cellsAt(filling.value({col, row}));
+    };
+    int sent = 0, walked = 0;
+    for (auto it = filling.begin(); it != filling.end(); ++it) {
+        const auto [col, row] = it.key();
+        for (const qx::testing::DropCellAction &action : qx::testing::dropCellActions()) {
+            SCOPED_TRACE(QStringLiteral("(%1,%2) %3").arg(col).arg(row).arg(QString::fromUtf8(action.what)).toStdString());
+            auto *sale = shownSale(1000);
+            ASSERT_TRUE(sale);
+            const QStringList items = sale->Cell_BB->workbook().inputRule(col, row, 0).dropItems;
+            EXPECT_TRUE(qx::testing::pickFromDropList(*sale->Cell_BB, col, row, items[0]));
+            action.act(*sale->Cell_BB, col, row, items.value(1, items[0]));
+            const QString shown = sale->Cell_BB->GetCellString(col, row, 0).trimmed();
+            const QStringList held = cellsAt(it.value());
+            // No name shown, no text beside it; a number (the area) stays as it was.
+            QStringList expected = held;
+            if (shown.isEmpty()) {
+                for (int i = 0; i < held.size(); ++i) {
+                    const QString &at = it.value()[i];
+                    const qx::cell::Cell *c = sale->Cell_BB->workbook().sheet(0).cell(at.section(':', 0, 0).toInt(), at.section(':', 1, 1).toInt());
+                    if (!c || !c->value.isNumber()) expected[i].clear();
+                }
+            }
+            // The sale to be issued is this one: the form is opened afresh below.
+            QMap<QString, QString> onSheet;
+            for (const auto &[cellName, field] : carried) onSheet.insert(QString::fromLatin1(field), cells().GetCellString(QString::fromLatin1(cellName)).trimmed());
+            const QString number = cells().GetCellString(QStringLiteral("CULSTARTNUM"));
+            const size_t before = realty->issuedInvoices().size();
+            {
+                realtest::PaperPrompt paper;
+                dialogs.clear();
+                sale->btnSave->click();
+            }
+            const QStringList said = dialogs.messages();
+            if (!shown.isEmpty()) expected = writtenFor(col, row, shown);
+            EXPECT_EQ(held, expected) << "the name shown: " << shown.toStdString();
+            ++walked;
+            if (!said.contains(QStringLiteral("开票成功！"))) {
+                EXPECT_EQ(realty->issuedInvoices().size(), before) << said.join('|').toStdString();
+                continue;
+            }
+            ++sent;
+            const auto issued = realty->issuedInvoices();
+            ASSERT_EQ(issued.size(), before + 1);
+            for (const auto &[cellName, field] : carried) EXPECT_EQ(sentField(issued.back(), field), onSheet.value(QString::fromLatin1(field))) << field;
+            const auto kept = listed("3", number.toLatin1().constData());
+            ASSERT_EQ(kept.size(), 1u) << number.toStdString();
+            ASSERT_EQ(kept[0].Items.size(), 1u);
+            EXPECT_EQ(kept[0].CUL_PAYTYPE, onSheet.value(QStringLiteral("culPaytype")));
+            EXPECT_EQ(kept[0].CUL_RECVCODE, onSheet.value(QStringLiteral("culRecvcode")));
+            EXPECT_EQ(kept[0].Items[0].RRIRH_PRICETYPE, onSheet.value(QStringLiteral("rrirhpricetype")));
+            EXPECT_EQ(kept[0].Items[0].RRIRH_AREATYPE, onSheet.value(QStringLiteral("rrirhareatype")));
+        }
+    }
+    QApplication::clipboard()->setText(clipboard);
+    std::cout << sent << " of " << walked << " sale steps issued" << std::endl;
+    EXPECT_GE(sent * 2, walked) << "half the steps or more leave a sale the form issues";
 }

@@ -99,6 +99,20 @@ inline QStringList writtenByPick(cellview::TCell &sheet, int col, int row) {
     return written;
 }
 
+// The drop cells of the first sheet the operator can change whose pick writes another cell, each
+// with the cells ("col:row") it writes.
+inline QMap<std::pair<int, int>, QStringList> fillingDropCells(cellview::TCell &sheet) {
+    const cell::Workbook &wb = sheet.workbook();
+    QList<std::pair<int, int>> drops;
+    wb.sheet(0).forEachCell([&](int col, int row, const cell::Cell &) {
+        if (!wb.inputRule(col, row, 0).dropItems.isEmpty() && !wb.inputRule(col, row, 0).locked()) drops << std::pair(col, row);
+    });
+    QMap<std::pair<int, int>, QStringList> filling;
+    for (const auto &[col, row] : drops)
+        if (const QStringList w = writtenByPick(sheet, col, row); !w.isEmpty()) filling.insert({col, row}, w);
+    return filling;
+}
+
 // A change the operator makes to a drop cell, by each of the ways the sheet offers: a pick, Delete,
 // Backspace, F2 and the text removed, a paste, a pick taken back with Ctrl+Z.
 struct DropCellAction {
