@@ -280,8 +280,12 @@ namespace {
 // A statement outside a transaction commits on its own: once its journal was removed the change is
 // made, and a failure after it (the sync of the folder) is a doubt about the disk, no failed
 // statement.
+// A rollback removes its journal too: only an I/O failure of the file layer after the removal (the
+// statement failed in nothing before it) follows a commit.
 bool madeAnyway(sqlite3 *db, int rc) {
-    if (!detail::journalRemoved() || !sqlite3_get_autocommit(db)) return false;
+    if ((rc & 0xff) != SQLITE_IOERR || !detail::journalRemoved() || !detail::firstFailure(nullptr) ||
+        !sqlite3_get_autocommit(db))
+        return false;
     qx::noteDiskDoubt(qx::causeOfSqlite(rc, systemErrno(db)));
     return true;
 }
