@@ -19,6 +19,16 @@ FileFault::FileFault(FileStep step, int error, QString pathPart, int count, int 
 
 FileFault::~FileFault() { setFileFaultHook({}); }
 
+CommitSyncRefused::CommitSyncRefused(int error) {
+    setFileFaultHook([this, error](FileStep step, const QString &) {
+        if (step != FileStep::Sync || !db::folderSyncEndsACommit()) return 0;
+        ++hits_;
+        return error;
+    });
+}
+
+CommitSyncRefused::~CommitSyncRefused() { setFileFaultHook({}); }
+
 DatabaseFault::DatabaseFault(Kind kind, QString statementPart, int occurrence) {
     // The database's result codes (stable values of its C interface) and the system's error
     // numbers it reports with them.

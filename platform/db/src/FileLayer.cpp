@@ -62,6 +62,8 @@ struct StatementFiles {
     bool journalRemoved = false;  // the statement's commit removed a rollback journal
 };
 thread_local StatementFiles tStatement;
+// The fault-injection hook is asked about the sync of a folder after a commit removed its journal.
+thread_local bool tCommitsFolderSync = false;
 
 sqlite3_vfs *realOf(sqlite3_vfs *vfs) { return static_cast<Layer *>(vfs->pAppData)->real; }
 sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f)->real; }
@@ -226,10 +228,16 @@ int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
     sqlite3_vfs *real = realOf(vfs);
     // A journal removed after a failure of the statement is a rollback's end, no commit's.
     const bool failedBefore = tStatement.failed;
+    const bool super = name && !tStatement.superJournal.empty() && tStatement.superJournal == name;
+    const bool journal = name && !failedBefore && std::string_view(name).ends_with("-journal");
     // The sync of the folder after the removal is a step a test may refuse, as the disk would:
     // the file is removed, and its removal may not outlast a power cut.
-    const int refusedSync =
-        name && (syncFolder & 1) ? qx::injectedFault(qx::FileStep::Sync, QFileInfo(QString::fromUtf8(name)).absolutePath() + QLatin1Char('/')) : 0;
+    int refusedSync = 0;
+    if (name && (syncFolder & 1)) {
+        tCommitsFolderSync = super || journal;
+        refusedSync = qx::injectedFault(qx::FileStep::Sync, QFileInfo(QString::fromUtf8(name)).absolutePath() + QLatin1Char('/'));
+        tCommitsFolderSync = false;
+    }
     const int rc = noted([&] {
         if (!refusedSync) return real->xDelete(real, name, syncFolder);
         if (const int removed = real->xDelete(real, name, 0); removed != SQLITE_OK) return removed;
@@ -245,8 +253,6 @@ int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
     // without one): once it is gone the commit is made, even when the sync after it failed. The
     // same for the rollback journal of a commit of one database.
     if (name && (syncFolder & 1)) {
-        const bool super = !tStatement.superJournal.empty() && tStatement.superJournal == name;
-        const bool journal = !failedBefore && std::string_view(name).ends_with("-journal");
         int exists = 1;
         if ((super || journal) &&
             (rc == SQLITE_OK || (real->xAccess(real, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && !exists)))
@@ -345,6 +351,14 @@ bool firstFailure(int *systemError) {
 bool superJournalRemoved() { return tStatement.superRemoved; }
 
 bool journalRemoved() { return tStatement.journalRemoved; }
+
+}  // namespace qx::db::detail
+
+namespace qx::db {
+bool folderSyncEndsACommit() { return detail::tCommitsFolderSync; }
+}  // namespace qx::db
+
+namespace qx::db::detail {
 
 // ---------------------------------------------------------------- journals of another folder
 

@@ -444,6 +444,24 @@ TEST_F(JointTest, AFolderSyncRefusedAfterAJournalIsRemovedLeavesTheCommitMade) {
     EXPECT_TRUE(journalsIn(dir.path()).isEmpty());
 }
 
+// The disk refuses the folder's sync after each commit's journal is removed: a statement that
+// committed answers as made with the doubt kept; one that failed on its own (the database full,
+// no file failing) rolls back, removing its journal too, and fails with no doubt kept.
+TEST_F(JointTest, OnlyACommitsRemovedJournalMakesAStatementWhoseFolderSyncFailed) {
+    openBoth(dir.path());
+    const qint64 pages = Query(first, QStringLiteral("pragma page_count")).scalar().toLongLong();
+    first.execScript(QStringLiteral("pragma max_page_count=%1").arg(pages + 1));
+    {
+        const qx::testing::CommitSyncRefused refused(EIO);
+        EXPECT_NO_THROW(Query(first, QStringLiteral("update A set V='new'")).exec());
+        EXPECT_EQ(refused.hits(), 1);
+        EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+        EXPECT_THROW(Query(first, QStringLiteral("insert into A values (zeroblob(1000000))")).exec(), Error);
+        EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    }
+    EXPECT_EQ(Query(first, QStringLiteral("select group_concat(V) from A")).scalar().toString(), QStringLiteral("new"));
+}
+
 // A kill at each step that changes a file inside the commit, then the folder moved, or copied and
 // the copy opened before or after the original: each folder opened ends with both databases as
 // they were or both as committed (the same in every copy, and at every later opening), whole; opening a

@@ -3,6 +3,7 @@
 #include "SourceScan.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/PowerCut.h"
+#include "qx/FileUtil.h"
 #include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
 
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -226,10 +228,30 @@ QStringList contentOfBoth(qx::db::Connection &main, const QString &invoicePath, 
     return lines;
 }
 
+QString Verdict::commitSyncFault(const QString &said) const {
+    if (!landed || landedAtOpening)
+        return QStringLiteral("the commits were made, yet it did not land: ") + differs.join(QStringLiteral(" ; ")) + said;
+    static const QString doubt = QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误");
+    const QStringList beside = messages.filter(QStringLiteral("磁盘没有确认写入"));
+    // An operation that says nothing when it lands, and a commit after the operation's last message
+    // (the next sheet made ready), leave the doubt to the operator's next message: taken as said.
+    if (success.isEmpty() && beside.isEmpty() && doubtLeft) return {};
+    if (beside.size() != 1) return QStringLiteral("the doubt about the disk not said once beside the save's message") + said;
+    // Said with its cause, beside a message of the save's (its success, or one said on the way).
+    if (!beside.front().endsWith(doubt)) return QStringLiteral("the doubt said without its cause") + said;
+    if (!success.isEmpty() && !messages.contains(success) && !messages.contains(success + doubt))
+        return QStringLiteral("its success not said") + said;
+    for (const QString &m : messages)
+        if (m.contains(QStringLiteral("\n原因：")) && m != beside.front())
+            return QStringLiteral("a failure said over commits that were made") + said;
+    return {};
+}
+
 QString Verdict::fault() const {
     const QString said = QStringLiteral(" (said: ") + messages.join(QStringLiteral(" | ")) + QLatin1Char(')');
     if (!escaped.isEmpty()) return QStringLiteral("an exception left the operator's step: ") + escaped + said;
     if (!reached) return QStringLiteral("the run did not reach the failed statement") + said;
+    if (commitSyncsRefused) return commitSyncFault(said);
     // Once the failure is said the operation stops: what follows can only be its success (a list
     // read again after the change landed).
     for (int i = 0; i < messages.size(); ++i)
@@ -494,13 +516,16 @@ struct CleanRun {
 };
 
 // The one point a faulted run fails: statement `index` of the clean run, or, when `fileStep`, its
-// file step `index`.
+// file step `index`; or, when `commitSyncs`, the sync of the database's folder after each commit
+// removed its journal.
 struct FailedPoint {
     bool fileStep = false;
     size_t index = 0;
+    bool commitSyncs = false;
 };
 
 QString describe(const CleanRun &clean, const FailedPoint &at) {
+    if (at.commitSyncs) return QStringLiteral("the folder's sync after each commit");
     if (!at.fileStep) {
         const auto &st = clean.statements[at.index];
         return QStringLiteral("statement %1 (%2) %3")
@@ -563,9 +588,12 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
         std::unique_ptr<qx::testing::FileStepLog> stepLogger;
         std::unique_ptr<qx::testing::DatabaseFault> fault;
         std::unique_ptr<qx::testing::FileFault> fileFault;
+        std::unique_ptr<qx::testing::CommitSyncRefused> commitSyncs;
         if (!failed) {
             logger = std::make_unique<qx::testing::StatementLog>(dbs.watched);
             if (op.fileSteps) stepLogger = std::make_unique<qx::testing::FileStepLog>();
+        } else if (failed->commitSyncs) {
+            commitSyncs = std::make_unique<qx::testing::CommitSyncRefused>(EIO);
         } else if (failed->fileStep) {
             fileFault = qx::testing::fileFaultAt(clean.steps, failed->index);
         } else {
@@ -578,6 +606,7 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
         }
         if (fault) v.reached = fault->hits() > 0;
         if (fileFault) v.reached = fileFault->hits() > 0;
+        if (commitSyncs) v.reached = commitSyncs->hits() > 0;
         if (logger) clean.statements = logger->statements();
         if (stepLogger) clean.steps = stepLogger->steps();
     }
@@ -588,6 +617,9 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
     v.landed = !v.unchanged && (!failed || dbs.ignoring(after) == dbs.ignoring(clean.end));
     v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
+    v.commitSyncsRefused = failed && failed->commitSyncs;
+    // A doubt noted and never said is taken here, that it reach no later run.
+    v.doubtLeft = qx::takeDiskDoubt() != qx::WriteCause::None;
     v.folderSyncFailed = failed && failed->fileStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
                          clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));
     if (failed && !v.landed && !v.unchanged && !op.parts.empty())
@@ -607,7 +639,7 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
             if (!after.contains(line)) v.differs << QStringLiteral("-") + line;
     }
     bool writes = true;
-    if (failed && !failed->fileStep) {
+    if (failed && !failed->fileStep && !failed->commitSyncs) {
         const Log &log = clean.statements;
         writes = log.at(failed->index).writes;
         v.readAfterWrites = !writes;
@@ -620,7 +652,7 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     const QString cause = QStringLiteral("\n原因：") + (writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
     for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
     if (!failed) clean.said = v.messages;
-    v.asClean = failed && v.landed && !v.landedAtOpening && v.escaped.isEmpty() && v.messages == clean.said;
+    v.asClean = failed && !failed->commitSyncs && v.landed && !v.landedAtOpening && v.escaped.isEmpty() && v.messages == clean.said;
     v.windowsClosed = windows.closed();
     v.inputDropped = windows.dropped();
     return v;
@@ -652,8 +684,12 @@ Outcome walkOperation(const Operation &op, const Databases &dbs, const char *id,
         out.statements = size_t(std::count_if(points.begin(), points.end(), [](const FailedPoint &p) { return !p.fileStep; }));
         out.fileSteps = points.size() - out.statements;
     }
+    // The disk refusing the folder's sync after each commit is one more run, in the first slice.
+    if (op.slice == 0) points.push_back({false, 0, true});
     for (const FailedPoint &at : points) {
         const Verdict v = runOnce(op, dbs, &at, clean);
+        // An operation that commits nothing to a database has no such sync to refuse.
+        if (at.commitSyncs && !v.reached) continue;
         out.walked << describe(clean, at);
         if (v.unchanged && v.causeSaid && v.escaped.isEmpty()) {
             ++out.refusals;
@@ -667,7 +703,7 @@ Outcome walkOperation(const Operation &op, const Databases &dbs, const char *id,
         }
         const QString fault = v.fault();
         if (std::getenv("QX_WALK_VERBOSE"))
-            std::cout << describe(clean, at).toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
+            std::cout << describe(clean, at).toStdString() << " -> " << v.messages.join(QLatin1Char('|')).toStdString() << " => " << fault.toStdString() << std::endl;
         if (fault.isEmpty()) continue;
         const QString line = describe(clean, at) + QStringLiteral(": ") + fault;
         const auto owner = std::find_if(op.ownedElsewhere.begin(), op.ownedElsewhere.end(),

@@ -32,6 +32,21 @@ private:
     int hits_ = 0;
 };
 
+// For its life, the disk refuses with the system error `error` the sync of a database's folder
+// after each commit removed its journal: every commit is made, and none of them may outlast a power
+// cut. Answers through hits() how many syncs were refused.
+class CommitSyncRefused {
+public:
+    explicit CommitSyncRefused(int error);
+    ~CommitSyncRefused();
+    CommitSyncRefused(const CommitSyncRefused &) = delete;
+    CommitSyncRefused &operator=(const CommitSyncRefused &) = delete;
+    int hits() const { return hits_; }
+
+private:
+    int hits_ = 0;
+};
+
 // For its life, the database fails as the fault says: each statement that writes fails on a full
 // disk, on a read-only medium and on a database file the user may not write; each statement, a
 // read as well, fails on a database another program holds locked; with `statementPart`, only the

@@ -75,6 +75,10 @@ struct StatementFault {
     int systemError = 0;
 };
 void setStatementFaultHook(std::function<StatementFault(const QString &sql, bool writes)> hook);
+// Whether the file step the fault-injection hook (qx::injectedFault) is asked about now is the sync
+// of a database's folder after a commit removed its journal (or the super-journal of a commit over
+// two databases): the commit is made whatever that sync answers.
+bool folderSyncEndsACommit();
 
 struct Joint;
 

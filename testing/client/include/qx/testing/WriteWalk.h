@@ -6,7 +6,10 @@
 // run must end in one of two ways: everything landed as in the clean run and the operator was told
 // of success, or nothing changed and the last message ends in the cause on its own line. A save
 // whose files are put in place only by the next opening of the data (a rename that failed after its
-// rows committed) lands then, and its failure is said with its cause. Never success over a failure,
+// rows committed) lands then, and its failure is said with its cause. One more run has the disk
+// refuse the sync of the database's folder after each commit removed its journal: every commit is
+// made, so it lands and says its success with the doubt about the disk beside it, once (an
+// operation that says nothing leaves the doubt to the next message). Never success over a failure,
 // never silence. A save that was refused (nothing changed, its failure said) keeps the windows that
 // were open when it ran, with what the operator typed in them still unsaved: only the operator
 // closes them then (operatorLeaves), unless the operation's row says why one may close.
@@ -92,6 +95,12 @@ struct Verdict {
     // The failed point is the sync of a folder after a file took its place there: the file is in
     // place but may not outlast a power cut, so the run lands and says the failure with its cause.
     bool folderSyncFailed = false;
+    // The disk refused the sync of the database's folder after each commit removed its journal:
+    // every commit is made, so the run lands and says its success with the doubt about the disk
+    // beside it, once, never a failure.
+    bool commitSyncsRefused = false;
+    // A doubt about the disk was noted and no message said it by the run's end.
+    bool doubtLeft = false;
     // Ended with the clean run's end state and its very messages (its success said, no cause), as
     // if the failed statement had answered: the failure was swallowed, and a fallback taken for
     // its answer, unless the walk's table names it as a failure that changes nothing.
@@ -108,6 +117,9 @@ struct Verdict {
     QStringList differs;  // lines of the end state not in the clean run's (and the reverse)
     // Empty when the run ended as it must; else what went wrong.
     QString fault() const;
+
+private:
+    QString commitSyncFault(const QString &said) const;
 };
 
 // Files (the databases, a saved copy) as an operation found them, kept once and put back before
