@@ -5,10 +5,11 @@ refused with its file and line, and the shapes that say or raise the failure pas
 Usage: check_catches_test.py [path of check-catches]
 """
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from planted_tree import run_over_tree  # noqa: E402
 
 SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                             "check-catches")
@@ -102,17 +103,7 @@ CASES = [
 
 
 def run_on(files):
-    with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, "lib"))
-        with open(os.path.join(root, "lib", "CMakeLists.txt"), "w") as f:
-            f.write("# a target\n")
-        for rel, text in files.items():
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True, timeout=60)
-        return done.returncode, done.stdout + done.stderr
+    return run_over_tree(SCRIPT, files)
 
 
 class CheckCatches(unittest.TestCase):

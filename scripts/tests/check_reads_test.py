@@ -5,10 +5,11 @@ layer is listed with its file and line, and a read that gives its reason passes.
 Usage: check_reads_test.py [path of check-reads]
 """
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from planted_tree import run_over_tree  # noqa: E402
 
 SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                             "check-reads")
@@ -34,15 +35,7 @@ CASES = [
 
 
 def run_on(line):
-    with tempfile.TemporaryDirectory() as root:
-        path = os.path.join(root, "lib", "src", "a.cpp")
-        os.makedirs(os.path.dirname(path))
-        with open(os.path.join(root, "lib", "CMakeLists.txt"), "w") as f:
-            f.write("# a target\n")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(reading(line))
-        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True, timeout=60)
-        return done.returncode, done.stdout + done.stderr
+    return run_over_tree(SCRIPT, {"lib/src/a.cpp": reading(line)})
 
 
 class CheckReads(unittest.TestCase):

@@ -675,7 +675,6 @@ void Query::checkHandle() const {
     aim(*conn_, conn_->joint_, conn_->lentTo_ != nullptr);
 }
 
-
 int Query::exec() {
     if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
     checkHandle();
