@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTimer>
+#include <utility>
 #include <QFile>
 #include <QLineEdit>
 #include <memory>
@@ -111,4 +112,27 @@ protected:
     std::vector<qx::main::NetSyncRequest> syncs;
     bool syncAnswer = true;
     QString keyId = QStringLiteral("NG");
+};
+
+// A taxpayer with his invoice database and its invoicing operator 001 (张三, password "secret"),
+// for tests whose openings may fail: the application's end such a failure brings is taken back
+// after each test.
+class InvoicingTaxpayerFixture : public MainFixture {
+protected:
+    InvoicingTaxpayerFixture(QString id, QString name, QString password)
+        : id_(std::move(id)), name_(std::move(name)), password_(std::move(password)) {}
+    void SetUp() override {
+        MainFixture::SetUp();
+        addTaxpayer(id_, name_, password_);
+        makeInvoiceDb(id_);
+        addOperator(id_, QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("0"));
+    }
+    void TearDown() override {
+        takeBackTheApplicationsEnd();
+        MainFixture::TearDown();
+    }
+    QString invoicePath() const { return qx::common::invoiceDbPath(qx::common::invoiceDbFileName(id_)); }
+
+private:
+    QString id_, name_, password_;
 };

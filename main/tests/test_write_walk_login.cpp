@@ -24,22 +24,14 @@ QStringList driven() {
 
 const QString kTaxpayer = QStringLiteral("T2");
 
-class LoginWriteWalk : public MainFixture {
+class LoginWriteWalk : public InvoicingTaxpayerFixture {
 protected:
+    LoginWriteWalk() : InvoicingTaxpayerFixture(kTaxpayer, QStringLiteral("二号发票企业"), QStringLiteral("pw2")) {}
     void SetUp() override {
-        MainFixture::SetUp();
+        InvoicingTaxpayerFixture::SetUp();
         setNow(QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)));  // the login's stamp alike in every run
-        addTaxpayer(kTaxpayer, QStringLiteral("二号发票企业"), QStringLiteral("pw2"));
-        makeInvoiceDb(kTaxpayer);
-        addOperator(kTaxpayer, QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("0"));
     }
 
-    void TearDown() override {
-        takeBackTheApplicationsEnd();
-        MainFixture::TearDown();
-    }
-
-    QString invoicePath() const { return qx::common::invoiceDbPath(qx::common::invoiceDbFileName(kTaxpayer)); }
     void closeAll() { closeAllConnections(); }
     // What a database file holds, read through a connection of its own that never upgrades it:
     // its rows, its schema and its revision.

@@ -149,19 +149,9 @@ bool hasForeignText(const QString &message) {
     return words.match(message).hasMatch();
 }
 
-class CauseWords : public MainFixture {
+class CauseWords : public InvoicingTaxpayerFixture {
 protected:
-    void SetUp() override {
-        MainFixture::SetUp();
-        addTaxpayer(kTaxpayer, QStringLiteral("四号发票企业"), QStringLiteral("pw4"));
-        makeInvoiceDb(kTaxpayer);
-        addOperator(kTaxpayer, QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("0"));
-    }
-    void TearDown() override {
-        takeBackTheApplicationsEnd();
-        MainFixture::TearDown();
-    }
-    QString invoicePath() const { return qx::common::invoiceDbPath(qx::common::invoiceDbFileName(kTaxpayer)); }
+    CauseWords() : InvoicingTaxpayerFixture(kTaxpayer, QStringLiteral("四号发票企业"), QStringLiteral("pw4")) {}
     // A login window as the program starts it, with its connections closed, so that the place
     // opens its database anew.
     void freshWindow() {
