@@ -6,6 +6,8 @@
 #include "qx/testing/ProgramFolder.h"
 #include "qx/Settings.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QStyleOptionSpinBox>
@@ -202,6 +204,26 @@ void installTestWatches() {
         // install them halfway through the program, and the tests before it would run without them.
         qx::ui::installInputWatch();
     }
+}
+
+void runAsOperatorAction(const std::function<void()> &action) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr escaped;
+    // After the watches connected before it: they see the loop about to wait first.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+        if (done) loop.quit();
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        try {
+            action();
+        } catch (...) {
+            escaped = std::current_exception();  // thrown again below, outside the event loop
+        }
+        done = true;
+    });
+    loop.exec();
+    if (escaped) std::rethrow_exception(escaped);
 }
 
 QString runTool(const QString &program, const QStringList &args) {

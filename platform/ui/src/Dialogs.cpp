@@ -1,15 +1,20 @@
 #include "qx/ui/Dialogs.h"
 
+#include "AppFilter.h"
 #include "qx/FileUtil.h"
 #include "qx/WriteFailure.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace qx::ui {
 namespace {
@@ -41,7 +46,77 @@ int fromQt(int qt) {
 }
 
 QMessageBox::StandardButton toQtOne(int b) { return static_cast<QMessageBox::StandardButton>(int(toQt(b))); }
+
+const QString &diskDoubtText() {
+    static const QString t = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机");
+    return t;
+}
+
+// The cause of the doubt about the disk said (beside a message) during the operator's current
+// action, until that action ends; None when none was. UI thread only.
+qx::WriteCause gDoubtSaidInAction = qx::WriteCause::None;
+
+// The message boxes and choosers of the Qt service showing now: while one asks the operator, the
+// action that opened it goes on once he answers, and a doubt waits for its end.
+int gAsking = 0;
+struct Asking {
+    Asking() { ++gAsking; }
+    ~Asking() { --gAsking; }
+    Asking(const Asking &) = delete;
+    Asking &operator=(const Asking &) = delete;
+};
+
+// Says a doubt about the disk that no message of the operator's action carried, as a note of its
+// own, when the action ended: the event loop is about to wait, at the depth of the loop the
+// operator's last input came through (or above it). A loop the action itself runs deeper (a wait
+// for the bureau, a question) is no end of it.
+class DiskDoubtWatch : public QObject {
+public:
+    DiskDoubtWatch() {
+        if (QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance(qApp->thread()))
+            connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { idle(); });
+    }
+    bool eventFilter(QObject *, QEvent *e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            if (e->spontaneous()) inputLevel_ = QThread::currentThread()->loopLevel();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void idle() {
+        if (saying_ || gAsking > 0 || QThread::currentThread() != thread()) return;
+        // Input given while no loop ran (a handler called directly) ends with the first loop.
+        const int level = QThread::currentThread()->loopLevel();
+        if (level > std::max(inputLevel_, 1)) return;
+        // The loop that waits now is the one the operator's next input comes through.
+        inputLevel_ = level;
+        saying_ = true;
+        sayDiskDoubtLeft();
+        saying_ = false;
+    }
+    int inputLevel_ = 1;
+    bool saying_ = false;
+};
 }  // namespace
+
+void installDiskDoubtWatch() { installAppFilterOnce<DiskDoubtWatch>(); }
+
+void sayDiskDoubtLeft() {
+    const qx::WriteCause doubt = qx::takeDiskDoubt();
+    const qx::WriteCause said = std::exchange(gDoubtSaidInAction, qx::WriteCause::None);
+    // A commit after the action's message (the next number drawn once the success was read) with
+    // the same doubt: the operator was told it in this action already.
+    if (doubt == qx::WriteCause::None || doubt == said) return;
+    dialogs().message(qx::withCause(diskDoubtText(), doubt), titleSystemInfo(), Icon::Information, Ok, Ok);
+}
 
 Dialogs &Dialogs::instance() {
     if (Dialogs *d = gInstalled.load()) return *d;
@@ -101,12 +176,14 @@ QString withDiskDoubt(const QString &text, Icon icon, int buttons) {
     if (icon == Icon::Question || (buttons & ~Ok) != 0) return text;
     const qx::WriteCause doubt = qx::takeDiskDoubt();
     if (doubt == qx::WriteCause::None) return text;
-    return qx::withCause(text + QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机"), doubt);
+    gDoubtSaidInAction = doubt;
+    return qx::withCause(text + QLatin1Char('\n') + diskDoubtText(), doubt);
 }
 
 // ---------------------------------------------------------------- Qt
 
 int QtDialogs::message(const QString &given, const QString &title, Icon icon, int buttons, int defaultButton) {
+    const Asking asking;
     const QString text = withDiskDoubt(given, icon, buttons);
     // Owned by the window in front, which may close while the question is up: held by a guard,
     // not on the stack, so that it is never deleted twice.
@@ -127,15 +204,19 @@ int QtDialogs::message(const QString &given, const QString &title, Icon icon, in
     return fromQt(answer);
 }
 QString QtDialogs::openFileName(const QString &title, const QString &folder, const QString &filter) {
+    const Asking asking;
     return QFileDialog::getOpenFileName(parentWindow(), title, folder, filter);
 }
 QString QtDialogs::saveFileName(const QString &title, const QString &folder, const QString &filter) {
+    const Asking asking;
     return QFileDialog::getSaveFileName(parentWindow(), title, folder, filter);
 }
 QString QtDialogs::folderName(const QString &title, const QString &folder) {
+    const Asking asking;
     return QFileDialog::getExistingDirectory(parentWindow(), title, folder);
 }
 bool QtDialogs::inputText(const QString &title, const QString &prompt, QString &value, bool password) {
+    const Asking asking;
     bool ok = false;
     const QString v = QInputDialog::getText(parentWindow(), title, prompt,
                                             password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);

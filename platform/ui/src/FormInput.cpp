@@ -2,6 +2,7 @@
 // an open edit and the question before typed input is dropped.
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/KeyPaths.h"
+#include "qx/ui/Dialogs.h"
 #include "qx/ui/FormDialog.h"
 #include "qx/ui/TextBoxes.h"
 #include "AppFilter.h"
@@ -701,6 +702,7 @@ void installInputWatch() {
     installAppFilterOnce<InputWatch>();
     installTextBoxGuard();
     installGridTabExit();
+    installDiskDoubtWatch();
 }
 
 // ---------------------------------------------------------------- dialogs

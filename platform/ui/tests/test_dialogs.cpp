@@ -1,6 +1,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include "qx/FileUtil.h"
+#include "qx/testing/Support.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -138,4 +139,57 @@ TEST(ScriptedDialogs, ADoubtAboutTheDiskIsSaidOnceBesideTheNextMessage) {
     EXPECT_EQ(d.messages()[0], QStringLiteral("是否打印？"));
     EXPECT_EQ(d.messages()[1], QStringLiteral("保存成功！\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘空间不足"));
     EXPECT_EQ(d.messages()[2], QStringLiteral("保存成功！"));
+}
+
+// A doubt that no message of the operator's action carried (a save that says nothing when it
+// lands, a commit after the action's last message) is said on its own when the action ends: once,
+// as a note, never inside a loop the action runs itself, nor again after a message carried it.
+TEST(ScriptedDialogs, ADoubtLeftWhenTheActionEndsIsSaidOnItsOwnOnce) {
+    using qx::testing::runAsOperatorAction;
+    ScriptedDialogs d;
+    const QString note = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：");
+    const QString deviceError = note + QStringLiteral("磁盘读写错误");
+
+    runAsOperatorAction([] { qx::noteDiskDoubt(qx::WriteCause::DeviceError); });
+    runAsOperatorAction([] {});
+    ASSERT_EQ(d.messages(), QStringList{deviceError});
+    EXPECT_EQ(d.records().back().icon, Icon::Information);
+    EXPECT_EQ(d.records().back().title, titleSystemInfo());
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+
+    struct Case {
+        const char *name;
+        qx::WriteCause atSave, afterItsMessage;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"the next number drawn after the success, the same doubt", qx::WriteCause::DeviceError,
+         qx::WriteCause::DeviceError, {QStringLiteral("开票成功！\n") + deviceError}},
+        {"the next number drawn after the success, another cause", qx::WriteCause::DiskFull,
+         qx::WriteCause::DeviceError,
+         {QStringLiteral("开票成功！\n") + note + QStringLiteral("磁盘空间不足"), deviceError}},
+        {"nothing after the success", qx::WriteCause::DeviceError, qx::WriteCause::None,
+         {QStringLiteral("开票成功！\n") + deviceError}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d.clear();
+        runAsOperatorAction([&] {
+            qx::noteDiskDoubt(c.atSave);
+            d.warn(QStringLiteral("开票成功！"));
+            if (c.afterItsMessage != qx::WriteCause::None) qx::noteDiskDoubt(c.afterItsMessage);
+        });
+        EXPECT_EQ(d.messages(), c.said);
+    }
+
+    // A loop the action runs itself (a wait for the bureau) is no end of it.
+    d.clear();
+    QStringList saidInside;
+    runAsOperatorAction([&] {
+        qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+        runAsOperatorAction([] {});
+        saidInside = d.messages();
+    });
+    EXPECT_TRUE(saidInside.isEmpty()) << saidInside.join('|').toStdString();
+    EXPECT_EQ(d.messages(), QStringList{deviceError});
 }

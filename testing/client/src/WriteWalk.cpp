@@ -3,6 +3,7 @@
 #include "SourceScan.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/PowerCut.h"
+#include "qx/testing/Support.h"
 #include "qx/FileUtil.h"
 #include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
@@ -231,15 +232,17 @@ QStringList contentOfBoth(qx::db::Connection &main, const QString &invoicePath, 
 QString Verdict::commitSyncFault(const QString &said) const {
     if (!landed || landedAtOpening)
         return QStringLiteral("the commits were made, yet it did not land: ") + differs.join(QStringLiteral(" ; ")) + said;
-    static const QString doubt = QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误");
+    static const QString doubt = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误");
     const QStringList beside = messages.filter(QStringLiteral("磁盘没有确认写入"));
-    // An operation that says nothing when it lands, and a commit after the operation's last message
-    // (the next sheet made ready), leave the doubt to the operator's next message: taken as said.
-    if (success.isEmpty() && beside.isEmpty() && doubtLeft) return {};
-    if (beside.size() != 1) return QStringLiteral("the doubt about the disk not said once beside the save's message") + said;
-    // Said with its cause, beside a message of the save's (its success, or one said on the way).
-    if (!beside.front().endsWith(doubt)) return QStringLiteral("the doubt said without its cause") + said;
-    if (!success.isEmpty() && !messages.contains(success) && !messages.contains(success + doubt))
+    // The operator's action ended: a doubt no message carried was said on its own by then.
+    if (doubtLeft) return QStringLiteral("the doubt about the disk left unsaid when the operator's action ended") + said;
+    if (beside.size() != 1) return QStringLiteral("the doubt about the disk not said once") + said;
+    // Said with its cause, beside a message of the save's (its success, or one said on the way),
+    // or on its own when none carried it (an operation that says nothing when it lands, a commit
+    // after its last message).
+    if (beside.front() != doubt && !beside.front().endsWith(QLatin1Char('\n') + doubt))
+        return QStringLiteral("the doubt said without its cause") + said;
+    if (!success.isEmpty() && !messages.contains(success) && !messages.contains(success + QLatin1Char('\n') + doubt))
         return QStringLiteral("its success not said") + said;
     for (const QString &m : messages)
         if (m.contains(QStringLiteral("\n原因：")) && m != beside.front())
@@ -600,7 +603,12 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
             fault = qx::testing::faultAt(clean.statements, failed->index);
         }
         try {
-            act();
+            // Run from the event loop, that the application say at the action's end the doubt no
+            // message carried.
+            if (commitSyncs)
+                qx::testing::runAsOperatorAction(act);
+            else
+                act();
         } catch (const std::exception &e) {
             v.escaped = QString::fromUtf8(e.what());
         }
@@ -618,7 +626,7 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.landed = !v.unchanged && (!failed || dbs.ignoring(after) == dbs.ignoring(clean.end));
     v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
     v.commitSyncsRefused = failed && failed->commitSyncs;
-    // A doubt noted and never said is taken here, that it reach no later run.
+    // A doubt noted and not said when the action ended is taken here, that it reach no later run.
     v.doubtLeft = qx::takeDiskDoubt() != qx::WriteCause::None;
     v.folderSyncFailed = failed && failed->fileStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
                          clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));

@@ -87,6 +87,12 @@ int setUnexpectedModalPatience(int ms);
 // test programs' main calls it once, after the application object exists.
 void installTestWatches();
 
+// Runs `action` as the program runs the operator's input: from the event loop, which then runs
+// until it is about to wait for his next input, so that what the application does when his action
+// ended (a doubt about the disk said on its own) is done; a loop the action runs itself is one
+// level deeper, as in the program. An exception that leaves `action` is thrown again.
+void runAsOperatorAction(const std::function<void()> &action);
+
 // The standard output of a program run to its end (at most 20 seconds).
 QString runTool(const QString &program, const QStringList &args);
 // The text of a PDF, laid out as on the page.

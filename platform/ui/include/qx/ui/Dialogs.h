@@ -84,6 +84,16 @@ bool reportsSuccess(const QString &text);
 // implementation of Dialogs shows its messages through it.
 QString withDiskDoubt(const QString &text, Icon icon, int buttons);
 
+// A doubt about the disk still noted when the operator's action ended (a save that says nothing
+// when it lands, a commit after the action's last message) is said as a note of its own, with
+// its cause and the information icon, in the window in front; once: a doubt said beside a message
+// is taken then, and a doubt of the same cause as one said during the same action is not said
+// again. sayDiskDoubtLeft says it now; installDiskDoubtWatch (installed with the window base's
+// watches) calls it each time the event loop is about to wait at the depth the operator's last
+// input came through, never while a box of the service asks him something.
+void sayDiskDoubtLeft();
+void installDiskDoubtWatch();
+
 class QtDialogs : public Dialogs {
 public:
     int message(const QString &text, const QString &title, Icon icon, int buttons, int defaultButton) override;

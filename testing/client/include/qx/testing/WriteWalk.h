@@ -9,7 +9,8 @@
 // rows committed) lands then, and its failure is said with its cause. One more run has the disk
 // refuse the sync of the database's folder after each commit removed its journal: every commit is
 // made, so it lands and says its success with the doubt about the disk beside it, once (an
-// operation that says nothing leaves the doubt to the next message). Never success over a failure,
+// operation that says nothing, or commits after its last message, has the doubt said on its own
+// when the operator's action ends). Never success over a failure,
 // never silence. A save that was refused (nothing changed, its failure said) keeps the windows that
 // were open when it ran, with what the operator typed in them still unsaved: only the operator
 // closes them then (operatorLeaves), unless the operation's row says why one may close.
@@ -99,7 +100,7 @@ struct Verdict {
     // every commit is made, so the run lands and says its success with the doubt about the disk
     // beside it, once, never a failure.
     bool commitSyncsRefused = false;
-    // A doubt about the disk was noted and no message said it by the run's end.
+    // A doubt about the disk was noted and no message said it by the end of the operator's action.
     bool doubtLeft = false;
     // Ended with the clean run's end state and its very messages (its success said, no cause), as
     // if the failed statement had answered: the failure was swallowed, and a fallback taken for
