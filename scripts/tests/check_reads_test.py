@@ -9,15 +9,10 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
-from planted_tree import run_over_tree  # noqa: E402
+from planted_tree import check_each_line  # noqa: E402
 
 SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                             "check-reads")
-
-
-def reading(line):
-    """A function of the program whose second line is `line`."""
-    return "void load() {\n    " + line + "\n}\n"
 
 
 # (name, the planted line, whether the tree passes)
@@ -34,20 +29,9 @@ CASES = [
 ]
 
 
-def run_on(line):
-    return run_over_tree(SCRIPT, {"lib/src/a.cpp": reading(line)})
-
-
 class CheckReads(unittest.TestCase):
     def test_each_planted_read(self):
-        for name, line, passes in CASES:
-            with self.subTest(name):
-                code, out = run_on(line)
-                if passes:
-                    self.assertEqual(code, 0, out)
-                else:
-                    self.assertEqual(code, 1, out)
-                    self.assertIn("lib/src/a.cpp:2:", out)
+        check_each_line(self, SCRIPT, CASES)
 
 
 if __name__ == "__main__":

@@ -19,3 +19,22 @@ def run_over_tree(script, files):
                 f.write(text)
         done = subprocess.run([sys.executable, script, root], capture_output=True, text=True, timeout=60)
         return done.returncode, done.stdout + done.stderr
+
+
+def function_with(line):
+    """A function of the program whose second line is `line`."""
+    return "void run() {\n    " + line + "\n}\n"
+
+
+def check_each_line(test, script, cases):
+    """Runs `script` over a tree whose one file is a function holding the line of each case
+    (name, line, whether the tree passes), each in a subtest of `test`: the tree passes, or it
+    fails with that line listed by file and line."""
+    for name, line, passes in cases:
+        with test.subTest(name):
+            code, out = run_over_tree(script, {"lib/src/a.cpp": function_with(line)})
+            if passes:
+                test.assertEqual(code, 0, out)
+            else:
+                test.assertEqual(code, 1, out)
+                test.assertIn("lib/src/a.cpp:2:", out)

@@ -237,8 +237,9 @@ int CopyTaskFile(const QString &source, const QString &target) {
         return 2;
     }
     const QString folder = QFileInfo(*to).absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        WriteLog(QStringLiteral("%1: cannot make the folder %2").arg(QLatin1String(kCopyFile), RelativeToProgram(folder)));
+    if (!makePath(folder)) {
+        WriteLog(QStringLiteral("%1: cannot make the folder %2: %3")
+                     .arg(QLatin1String(kCopyFile), RelativeToProgram(folder), causeText(lastWriteCause())));
         return 2;
     }
     QString error;

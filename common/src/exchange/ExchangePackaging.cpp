@@ -232,9 +232,6 @@ QByteArray RemoveSpaceFromStr(const QByteArray &text) {
 
 bool VerifySignFile(const QString &signedFile, const QString &destDir) {
     try {
-        // dropped: the verified content is written into the folder below, which fails with its
-        // cause when the folder is not there
-        (void)QDir().mkpath(destDir);
         QByteArray signedText;
         if (!qx::readFile(signedFile, signedText)) return false;
         const QByteArray zip = verifySignedBytes(signedText);

@@ -200,7 +200,7 @@ bool unpack(const QString &source, const QString &folder, const qx::zip::Limits 
     if (count < 0) return fail(error, QStringLiteral("the container is damaged"));
     if (count == 0) return true;
     if (count > limits.maxEntries) return fail(error, QStringLiteral("the container holds too many members"));
-    if (!QDir().mkpath(folder)) return fail(error, QStringLiteral("cannot create %1").arg(folder));
+    if (!makePath(folder, error)) return false;
 
     qint64 unpacked = 0;
     for (qint32 m = 0; m < count; ++m) {

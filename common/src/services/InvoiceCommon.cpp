@@ -36,7 +36,7 @@ void logFailedStatement(const Statement *s) {
     if (!s) return;
     const QString path = TInvoiceCommonClass::ErrSqlLogPath();
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) return;
+    if (!makePath(folder)) return;
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     QString text = s->sql + QLatin1Char('\n');
     for (auto it = s->params.cbegin(); it != s->params.cend(); ++it)

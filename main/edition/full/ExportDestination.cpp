@@ -1,6 +1,7 @@
 // The full build's destination of the current-period export: a folder the operator chooses.
 #include "qx/main/DeclExportForm.h"
 #include "qx/ui/AreaWindow.h"
+#include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
 #include "qx/ui/Dialogs.h"
 
@@ -28,7 +29,7 @@ QWidget *TFrm_CurrentTransDataExp::buildDestination(QWidget *parent) {
     // folder, a place found again beside the program's data.
     const QString start = programPath(QStringLiteral("Export"));
     // dropped: an export into a folder that is not there fails with its cause
-    (void)QDir().mkpath(start);
+    (void)makePath(start);
     setTargetFolder(start);
     connect(btnSelect, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnSelectClick);
     return pathGroup;

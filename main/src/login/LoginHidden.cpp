@@ -181,7 +181,12 @@ void TfrmMain::NMFTP1LoginSuccess() {
     }
     if (!isNewerVersion(version, installed) || !isSafeFileName(package)) return;
     const QString downloads = QDir(folder).filePath(QStringLiteral("download"));
-    if (!QDir().mkpath(downloads)) return;
+    if (!makePath(downloads)) {
+        const QString said = withCause(QStringLiteral("下载文件夹不能创建:") + downloads, lastWriteCause());
+        Memo1->appendPlainText(said);
+        PSetLog(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')), updateLogPath(folder));  // one line of the log
+        return;
+    }
     const QString target = QDir(downloads).filePath(package);
     if (!ftp_->download(remotePath(ftpSource_.path, package), target).ok) return;
     if (!checkUpdatePackage(target, UpdateLimits::fromSettings())) {

@@ -84,8 +84,9 @@ bool copyDir(const QString &source, const QString &target, const QString &prefix
     if (!dir.exists()) return false;
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    if (!QDir().mkpath(target)) {
+    if (!makePath(target)) {
         ++failed;
+        PSetLog(withCause(QStringLiteral("创建文件夹[") + target + QStringLiteral("]失败！"), lastWriteCause()), logFile);
         return true;
     }
     for (const QFileInfo &e : entries) {
@@ -229,7 +230,7 @@ bool DoCopyDir(const QString &source, const QString &target, const QString &pref
     const QString src = QDir::cleanPath(QDir::fromNativeSeparators(source));
     const QString dst = QDir::cleanPath(QDir::fromNativeSeparators(target));
     if (!QFileInfo(src).isDir()) return false;
-    if (!QDir().mkpath(dst)) return false;
+    if (!makePath(dst)) return false;
     const QString skip = isWithin(dst, src) ? QFileInfo(dst).canonicalFilePath() : QString();
     if (!skip.isEmpty() && skip == QFileInfo(src).canonicalFilePath()) return false;  // into itself
     return copyDir(src, dst, prefix, logFile, skip, stop, failed);
@@ -349,8 +350,11 @@ bool UpdateCheckThread::check() {
     bool updateReady = false;
     for (const UpdateEntry &entry : entries) {
         if (stop_) return false;
-        // dropped: a download into a folder that is not there fails, and the entry is passed over
-        (void)QDir().mkpath(downloadFolder);
+        // Without its download folder no package can be taken: the update stops, its cause logged.
+        if (!makePath(downloadFolder)) {
+            PSetLog(withCause(QStringLiteral("创建下载文件夹失败:") + downloadFolder, lastWriteCause()), log);
+            return false;
+        }
         if (!isNewerVersion(entry.version, installed)) continue;
         // The package's name becomes a file of the download folder: a plain name only.
         if (!isSafeFileName(entry.zipName)) continue;
@@ -380,11 +384,14 @@ bool UpdateCheckThread::check() {
         // Without a backup folder there is no backup, and so no update.
         const QString backupTarget =
             backupPath.isEmpty() || folderName.isEmpty() ? QString() : QDir(backupPath).absoluteFilePath(folderName);
-        // dropped: the copy below makes what is missing and fails the backup when it cannot
-        if (!backupTarget.isEmpty()) (void)QDir().mkpath(backupTarget);
-
         if (backupMade || backupTarget.isEmpty()) continue;
         emit coverText(QStringLiteral("检查到新版本，正在备份，请稍候..."));
+        // Made first, so that a backup folder inside the program folder is known and left out of
+        // its own copy. Without it there is no backup, and so no update.
+        if (!makePath(backupTarget)) {
+            PSetLog(withCause(QStringLiteral("创建备份文件夹失败:") + backupTarget, lastWriteCause()), log);
+            continue;
+        }
         int failed = 0;
         const QString src = QDir::cleanPath(folder_);
         const QString skip = isWithin(backupTarget, src) ? QFileInfo(backupTarget).canonicalFilePath() : QString();

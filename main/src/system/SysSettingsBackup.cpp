@@ -212,8 +212,10 @@ void TManaUpgradePage::RzBitBtn11Click() {
         // The package unpacks its description into a folder of this process; an older description
         // never stands in for the new one.
         const QString unpackFolder = processTempDir() + QStringLiteral("/tax.tmp");
-        // dropped: a package that cannot unpack there leaves no description, which is said below
-        (void)QDir().mkpath(unpackFolder);
+        if (!makePath(unpackFolder)) {
+            dlg.showMessage(withCause(QStringLiteral("升级信息读取失败，请重试"), lastWriteCause()));
+            return;
+        }
         const QString description = unpackFolder + QStringLiteral("/update.ini");
         if (!removeFile(description)) {
             dlg.showMessage(withCause(QStringLiteral("升级信息读取失败，请重试"), lastWriteCause()));

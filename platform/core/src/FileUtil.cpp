@@ -130,6 +130,15 @@ bool makePath(const QString &folder) {
     return false;
 }
 
+bool makePath(const QString &folder, QString *error) {
+    if (makePath(folder)) return true;
+    if (error) {
+        const QString cause = causeText(lastWriteCause());
+        *error = cause.isEmpty() ? QStringLiteral("文件夹%1不能创建").arg(QFileInfo(folder).fileName()) : cause;
+    }
+    return false;
+}
+
 namespace {
 thread_local WriteCause tDiskDoubt = WriteCause::None;
 }  // namespace

@@ -246,14 +246,14 @@ bool extract(const std::vector<Entry> &entries, const QString &folder, QString *
         if (!target) return fail(why, QStringLiteral("unsafe entry name: ") + e.name);
         targets.push_back(*target);
     }
-    if (!QDir().mkpath(folder)) return fail(why, QStringLiteral("the folder cannot be made"));
+    if (!makePath(folder, why)) return false;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry &e = entries[i];
         if (e.isFolder) {
-            if (!QDir().mkpath(targets[i])) return fail(why, QStringLiteral("a folder cannot be made"));
+            if (!makePath(targets[i], why)) return false;
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(targets[i]).absolutePath())) return fail(why, QStringLiteral("a folder cannot be made"));
+        if (!makePath(QFileInfo(targets[i]).absolutePath(), why)) return false;
         QString error;
         if (!qx::writeFileAtomic(targets[i], e.data, &error)) return fail(why, error);
     }
@@ -281,15 +281,15 @@ bool extractFile(const QString &zipPath, const QString &folder, const Limits &li
         if (declared > limits.maxTotalBytes) return fail(why, BeyondLimit);
         targets.push_back({*target, m.isFolder});
     }
-    if (!QDir().mkpath(folder)) return fail(why, QStringLiteral("the folder cannot be made"));
+    if (!makePath(folder, why)) return false;
     qint64 total = 0;
     for (qint64 i = 0; i < count; ++i) {
         const Target &t = targets[size_t(i)];
         if (t.folder) {
-            if (!QDir().mkpath(t.path)) return fail(why, QStringLiteral("a folder cannot be made"));
+            if (!makePath(t.path, why)) return false;
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(t.path).absolutePath())) return fail(why, QStringLiteral("a folder cannot be made"));
+        if (!makePath(QFileInfo(t.path).absolutePath(), why)) return false;
         // Each member is checked whole on the disk before it takes its place: a full disk fails the
         // unpacking (with its cause) instead of leaving a cut member that reads as a damaged one.
         FileWriter out(t.path);

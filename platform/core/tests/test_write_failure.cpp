@@ -395,6 +395,32 @@ TEST(WriteFailure, AnUnpackingTheDiskCannotHoldFailsWithItsCauseAndLeavesNoCutMe
     EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// The folders an unpacking makes (its own, and those its members name) are made as every folder of
+// a save: one the disk refuses fails the unpacking with its cause in the operator's words.
+TEST(WriteFailure, AnUnpackingWhoseFolderTheDiskRefusesFailsWithItsCause) {
+    QTemporaryDir dir;
+    const std::vector<zip::Entry> entries{{QStringLiteral("sub"), {}, true}};
+    const QString zipPath = dir.filePath(QStringLiteral("p.zip"));
+    ASSERT_TRUE(writeFileAtomic(zipPath, zip::make(entries)));
+    const QString dest = dir.filePath(QStringLiteral("out"));
+    for (const char *refused : {"/out", "/out/sub"}) {
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(refused) + (fromFile ? " from the file" : " from memory"));
+            QString why;
+            bool unpacked = true;
+            {
+                qx::testing::FileFault full(FileStep::Write, ENOSPC, QString::fromLatin1(refused));
+                unpacked = fromFile ? zip::extractFile(zipPath, dest, zip::Limits{}, &why) : zip::extract(entries, dest, &why);
+                EXPECT_GT(full.hits(), 0);
+            }
+            EXPECT_FALSE(unpacked);
+            EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+            EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/sub")));
+            ASSERT_TRUE(QDir(dest).removeRecursively());
+        }
+    }
+}
+
 // A removal that succeeds (or finds nothing to remove) leaves no cause of an earlier failure
 // behind: the operation that names its failure by the last cause never says one not its own.
 TEST(WriteFailure, ASuccessfulRemovalLeavesNoEarlierCause) {

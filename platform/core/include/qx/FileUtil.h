@@ -55,6 +55,8 @@ private:
 // file where a folder belongs) or a sync, and the folders it made are then taken away again.
 // Making a folder is a write for the fault-injection hook.
 [[nodiscard]] bool makePath(const QString &folder);
+// The same, with the cause in the operator's words in `error` when it fails.
+[[nodiscard]] bool makePath(const QString &folder, QString *error);
 
 // A commit (or a rename) that was made, but whose folder's sync the disk refused afterwards: what
 // was saved is there, yet may not outlast a power cut. Noted where it happens (a cause of None is

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""scripts/check-folders over small planted trees: each shape of a folder made outside makePath is
+listed with its file and line; makePath itself, words in comments and texts, the tests and a
+development tool pass.
+
+Usage: check_folders_test.py [path of check-folders]
+"""
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from planted_tree import check_each_line, function_with, run_over_tree  # noqa: E402
+
+SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                            "check-folders")
+
+# (name, the planted line, whether the tree passes)
+CASES = [
+    ("QDir's mkpath", "if (!QDir().mkpath(folder)) return;", False),
+    ("QDir's mkpath with its answer dropped", "(void)QDir().mkpath(folder);", False),
+    ("QDir's mkpath on a named folder", "dir.mkpath(QStringLiteral(\"a/b\"));", False),
+    ("QDir's mkdir", "QDir(root).mkdir(name);", False),
+    ("QDir's mkdir through a pointer", "dir->mkdir(name);", False),
+    ("the system's mkdir", "::mkdir(path, 0700);", False),
+    ("the system's mkdir without its scope", "if (mkdir(path, 0700) != 0) return;", False),
+    ("mkdirat", "mkdirat(fd, name, 0700);", False),
+    ("std::filesystem", "std::filesystem::create_directories(path);", False),
+    ("makePath", "if (!qx::makePath(folder)) return;", True),
+    ("a word in a comment", "save();  // the folder, as mkdir(2) would make it", True),
+    ("a word in a text", "log(\"QDir().mkpath(folder) failed\");", True),
+    ("a function of another name", "makeDirectory(path);", True),
+]
+
+
+class CheckFolders(unittest.TestCase):
+    def test_each_planted_folder(self):
+        check_each_line(self, SCRIPT, CASES)
+
+    def test_the_tools_the_tests_and_make_path_itself_pass(self):
+        code, out = run_over_tree(SCRIPT, {
+            "lib/tools/shots.cpp": function_with("QDir().mkpath(out);"),
+            "lib/tests/test_a.cpp": function_with("QDir().mkpath(out);"),
+            "platform/core/src/FileUtil.cpp": function_with("::mkdir(path, 0777);"),
+        })
+        self.assertEqual(code, 0, out)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
