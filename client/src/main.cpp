@@ -113,6 +113,9 @@ int main(int argc, char **argv) {
 
     int rc = 0;
     if (login->loggedIn() && !main::terminationRequested()) rc = QApplication::exec();
+    // A doubt about the disk left by a commit of the last steps, after the event loop stopped
+    // waiting for the operator, is said before the program ends: he is about to switch off.
+    ui::sayDiskDoubtLeft();
     client::trace(QStringLiteral("ended"));
 
     // The application frees what it owns: the login window (with the contexts) first, the data
