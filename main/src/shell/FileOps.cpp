@@ -394,7 +394,15 @@ bool rollBack(const QString &folder, const RestoreJournal &j) {
     for (const QString &e : j.entries) {
         const bool existed = j.existed.contains(e);
         if (existed && !present(in(aside, e))) continue;       // never set aside
-        if (!existed && present(in(staged, e))) continue;      // never put in place
+        if (!existed && present(in(staged, e))) {
+            // Never put in place; or taken back by a rename whose removal from the folder a power
+            // cut lost (a rename lands in each folder with that folder's sync): that name goes.
+            if (!present(in(folder, e))) continue;
+            removeTree(in(folder, e));
+            if (!present(in(folder, e))) continue;
+            qx::setLastWriteCause(qx::WriteCause::DeviceError);
+            return false;
+        }
         if (present(in(folder, e))) {
             if (!makePath(staged)) return false;
             if (!qx::renameFile(in(folder, e), in(staged, e))) return false;
