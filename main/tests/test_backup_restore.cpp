@@ -486,4 +486,16 @@ TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
     undone.alsoWhole = restoredFiles;
     const auto [keptOnes, restoredOnes] = cutAtEveryCall(undone);
     EXPECT_GT(keptOnes, 0);
+
+    // The same, refused at the backup's last entry, after one the folder did not hold before was put
+    // in place: the undoing takes that one out of the folder again, and a cut leaves it in one place.
+    CutWork takenBack = undone;
+    takenBack.prepare = [](Folders &f) { put(f.copy() + QStringLiteral("/yy-new-in-the-backup"), "placed, then taken back"); };
+    takenBack.hook = [](const Folders &f) {
+        return [last = f.program + QStringLiteral("/zz-only-in-the-backup")](qx::FileStep step, const QString &path) {
+            return step == qx::FileStep::Rename && path == last ? ENOSPC : 0;
+        };
+    };
+    const auto [takenBackKept, takenBackRestored] = cutAtEveryCall(takenBack);
+    EXPECT_GT(takenBackKept, 0);
 }

@@ -1,5 +1,7 @@
 #include "qx/testing/PowerCut.h"
 
+#include "qx/testing/SystemSyncs.h"
+
 #include "qx/WriteFailure.h"
 
 #include <QDir>
@@ -48,6 +50,7 @@ PowerCut::PowerCut(const QStringList &roots, std::function<QString()> told) : to
             startBytes_[inode] = contentOf(path);
         }
     }
+    forgetSystemSyncs();
     setFileCallObserver([this](const FileCall &call) { note(call.kind, call.path, call.to, call.offset, call.data); });
 }
 
@@ -107,12 +110,14 @@ void PowerCut::note(int kind, const QString &path, const QString &to, qint64 off
     case FileCall::Sync:
         e.inode = inodeOf(path);
         e.bytes = contentOf(path);
+        if (!takeSystemSync(path)) unmade_ << path;
         break;
     case FileCall::Rename:
         e.folder = QFileInfo(to).isDir() && !QFileInfo(to).isSymLink();
         e.exchange = e.folder && QFileInfo(path).isDir();
         break;
     case FileCall::FolderSync:
+        if (!takeSystemSync(path)) unmade_ << path;
         for (const QFileInfo &f : QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
             if (!within(f.filePath()).isEmpty()) e.entries.emplace_back(cleanPath(f.filePath()), inodeOf(f.filePath()));
         for (const QString &name : QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks))
@@ -143,6 +148,8 @@ QString PowerCut::describe(size_t cut) const {
 
 void PowerCut::rebuild(size_t cut) const {
     if (recording_) throw std::logic_error("the folder is rebuilt only once the recording stopped");
+    if (!unmade_.isEmpty())
+        throw std::logic_error("the model was told of syncs the system never made: " + unmade_.join(QStringLiteral(", ")).toStdString());
     // A file is known by a number of its own: a file number the system gives again after a
     // removal is another file.
     int next = 0;

@@ -69,16 +69,6 @@ void removeTree(const QString &path) {
     }
 }
 
-// Syncs `folder` and every folder below it, so that the entries made in them are on the disk (the
-// files themselves were synced by their writer). False with qx::lastWriteCause() at the first
-// that fails.
-bool syncTree(const QString &folder) {
-    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (!qx::syncFile(it.next())) return false;
-    return qx::syncFile(folder);
-}
-
 // The size of the pieces a file is copied in: a backup holds databases far larger than what a
 // copy should keep in memory at once.
 constexpr qint64 kCopyPiece = 1024 * 1024;
@@ -86,7 +76,9 @@ constexpr qint64 kCopyPiece = 1024 * 1024;
 // Copies one file over `dst` through the one file writer, a piece at a time, so an earlier copy of
 // the file stays whole when this one fails, and the failure leaves its cause (qx::lastWriteCause):
 // the source is read through the file layer, so a refused read names its cause too, also one in
-// the middle of the file. The writer syncs the copy before it takes its place.
+// the middle of the file. The writer syncs the copy before it takes its place, and its folder
+// after: a copy made of these and of folders made by makePath (each synced into the folder
+// above it) is on the disk whole once the last of them returned.
 bool copyFileReplace(const QString &src, const QString &dst) {
     FileReader in(src);
     if (!in.open()) return false;
@@ -185,7 +177,7 @@ bool placeFolder(const QString &staged, const QString &dst) {
     // the earlier copy aside, which the next copy or restore puts back (settleFolderCopy).
     const QString prior = priorCopyOf(dst);
     if (!qx::renameFile(dst, prior)) return false;
-    if (qx::renameFile(staged, dst) && qx::syncFile(parent)) {
+    if (qx::renameFile(staged, dst)) {
         removeTree(prior);
         return true;
     }
@@ -196,7 +188,7 @@ bool placeFolder(const QString &staged, const QString &dst) {
     // Put back at once, or by the next copy or restore when this fails too.
     // dropped: the earlier copy is back under its name; one a power cut sets aside again is put
     // back by the next copy or restore
-    if (qx::renameFile(prior, dst)) (void)qx::syncFile(parent);
+    (void)qx::renameFile(prior, dst);
     return failedWith(cause);
 }
 
@@ -220,13 +212,13 @@ bool copyMissing(const QString &from, const QString &to) {
 }
 
 // Makes the folder `dst` anew, whole or not at all: `fill` writes its new content into a folder
-// beside it, which is synced with every folder in it (the files were synced by their writer) and
-// then takes the place of the earlier one. On a failure the earlier one stays as it was and the
-// folder made beside it goes; qx::lastWriteCause() names the failure.
+// beside it (on the disk as it is written: see copyFileReplace), which then takes the place of the
+// earlier one. On a failure the earlier one stays as it was and the folder made beside it goes;
+// qx::lastWriteCause() names the failure.
 bool replaceFolderWhole(const QString &dst, const std::function<bool(const QString &staged)> &fill) {
     settleFolderCopy(dst);
     const QString staged = stagedCopyOf(dst);
-    if (!fill(staged) || !syncTree(staged) || !makePath(QFileInfo(dst).absolutePath()) || !placeFolder(staged, dst)) {
+    if (!fill(staged) || !makePath(QFileInfo(dst).absolutePath()) || !placeFolder(staged, dst)) {
         const qx::WriteCause cause = qx::lastWriteCause();
         removeTree(staged);
         qx::setLastWriteCause(cause);
@@ -297,7 +289,7 @@ void settleFolderCopy(const QString &dst) {
     const QString prior = priorCopyOf(dst);
     // A prior copy that cannot come back stays aside; the next copy replaces it.
     if (QFileInfo(prior).isDir() && !QFileInfo::exists(dst)) {
-        if (!qx::renameFile(prior, dst) || !qx::syncFile(QFileInfo(dst).absolutePath())) return;
+        if (!qx::renameFile(prior, dst)) return;
     }
     removeTree(prior);
     removeTree(stagedCopyOf(dst));
@@ -379,7 +371,8 @@ bool readJournal(const QString &folder, RestoreJournal &j) {
 }
 
 // Puts each staged entry of the backup in place, the earlier entry of that name set aside first.
-// Each step can be run again after a kill: an entry no longer staged is in place.
+// Each step can be run again after a kill: an entry no longer staged is in place. Each rename syncs
+// the folders it touches; one whose sync a kill stopped is put on the disk by endRestore's sync.
 bool rollForward(const QString &folder, const RestoreJournal &j) {
     const QString staged = in(folder, kRestoreStaged), aside = in(folder, kRestoreAside);
     for (const QString &e : j.entries) {
@@ -391,7 +384,7 @@ bool rollForward(const QString &folder, const RestoreJournal &j) {
         }
         if (!qx::renameFile(in(staged, e), in(folder, e))) return false;
     }
-    return qx::syncFile(folder);
+    return true;
 }
 
 // Undoes a restore: each entry set aside comes back, and what took its place (or an entry the
@@ -401,18 +394,29 @@ bool rollBack(const QString &folder, const RestoreJournal &j) {
     for (const QString &e : j.entries) {
         const bool existed = j.existed.contains(e);
         if (existed && !present(in(aside, e))) continue;       // never set aside
-        if (!existed && present(in(staged, e))) continue;      // never put in place
+        if (!existed && present(in(staged, e))) {
+            // Never put in place; or taken back by a rename whose removal from the folder a power
+            // cut lost (a rename lands in each folder with that folder's sync): that name goes.
+            if (!present(in(folder, e))) continue;
+            removeTree(in(folder, e));
+            if (!present(in(folder, e))) continue;
+            qx::setLastWriteCause(qx::WriteCause::DeviceError);
+            return false;
+        }
         if (present(in(folder, e))) {
             if (!makePath(staged)) return false;
             if (!qx::renameFile(in(folder, e), in(staged, e))) return false;
         }
         if (existed && !qx::renameFile(in(aside, e), in(folder, e))) return false;
     }
-    return qx::syncFile(folder);
+    return true;
 }
 
 // The journal goes (the folder is whole: the restore is over), then what is left of the staged
-// backup and the earlier entries.
+// backup and the earlier entries. The folder is synced after the removal: with it go on the disk
+// the renames a kill stopped before their own sync (a restore taken up again finds nothing left to
+// rename), and no journal of a restore that is over can come back to put in place what a later
+// restore stages into a staged folder its clean-up could not remove.
 bool endRestore(const QString &folder) {
     if (!qx::removeFile(in(folder, kRestoreJournal)) || !qx::syncFile(folder)) return false;
     removeTree(in(folder, kRestoreStaged));
@@ -459,7 +463,6 @@ RestoreResult restoreFolder(const QString &source, const QString &folder) {
         j.entries << e;
         if (present(in(folder, e))) j.existed << e;
     }
-    copied = copied && syncTree(staged);
     if (!copied || !writeJournal(folder, j)) {
         const qx::WriteCause cause = qx::lastWriteCause();
         // dropped: a journal written whole whose folder could not be synced names nothing staged

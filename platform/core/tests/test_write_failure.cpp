@@ -4,16 +4,15 @@
 #include "qx/WriteFailure.h"
 #include "qx/Zip.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/SystemSyncs.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <functional>
 #include <optional>
@@ -453,29 +452,35 @@ TEST(WriteFailure, OperatorTextHasNoRunOfLatinWords) {
         EXPECT_EQ(isOperatorText(QString::fromUtf8(text)), operatorText) << text;
 }
 
-// The system's sync, seen from this program: every sync of a folder's handle is counted on its way
-// to the system, so that a sync the model of the disk is told of is known to reach the disk.
-namespace {
-std::atomic<int> gFolderSyncs{0};
-}  // namespace
-
-extern "C" int fsync(int fd) {
-    using Real = int (*)(int);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) ++gFolderSyncs;
-    return real(fd);
+// A file whose sync the system refuses is no file written: the write fails with the disk's cause
+// and the earlier file stays (the save file's own sync would let the failure pass unsaid).
+TEST(WriteFailure, AFileSyncTheSystemRefusesFailsTheWriteWithItsCause) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.txt"));
+    ASSERT_TRUE(writeFileAtomic(path, "earlier"));
+    QString error;
+    {
+        const qx::testing::FileSyncsRefused refused(EIO);
+        EXPECT_FALSE(writeFileAtomic(path, "later", &error));
+        EXPECT_GE(refused.hits(), 1);
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+    EXPECT_EQ(error, causeText(WriteCause::DeviceError));
+    QByteArray now;
+    ASSERT_TRUE(readFile(path, now));
+    EXPECT_EQ(now, QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.txt")});
 }
 
 // A folder's sync asks the system to write the folder's entries out: the sync of the folder of a
 // file, of a folder named, and those of the folders a path makes into the folders above them.
 TEST(WriteFailure, AFolderSyncReachesTheSystem) {
     QTemporaryDir dir;
-    const int before = gFolderSyncs;
+    const int before = qx::testing::folderSyncsMade();
     ASSERT_TRUE(syncFolderOf(dir.filePath(QStringLiteral("f"))));
-    EXPECT_EQ(gFolderSyncs - before, 1);
+    EXPECT_EQ(qx::testing::folderSyncsMade() - before, 1);
     ASSERT_TRUE(syncFile(dir.path()));
-    EXPECT_EQ(gFolderSyncs - before, 2);
+    EXPECT_EQ(qx::testing::folderSyncsMade() - before, 2);
     ASSERT_TRUE(makePath(dir.filePath(QStringLiteral("a/b"))));
-    EXPECT_EQ(gFolderSyncs - before, 4);
+    EXPECT_EQ(qx::testing::folderSyncsMade() - before, 4);
 }

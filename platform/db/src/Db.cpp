@@ -941,8 +941,11 @@ JointTransaction::JointTransaction(Connection &first, Connection &second) : firs
         } restore{first.db_, defaultRounds};
         Query attach(first, QStringLiteral("ATTACH DATABASE :file AS %1 KEY :key").arg(QLatin1String(kJointAlias)));
         attach.bind(QStringLiteral("file"), second.path_).bind(QStringLiteral("key"), second.key_).exec();
-        // The second database's commits are as durable through the first connection as through its own.
-        first.execScript(QStringLiteral("PRAGMA %1.synchronous=EXTRA").arg(QLatin1String(kJointAlias)));
+        // The second file needs no durability of its own here: the transaction below writes both
+        // files from its beginning, so every commit of it goes through the super-journal, whose
+        // removal (the commit) the database syncs with its folder whatever a file's own setting. A
+        // journal of the second file that a power cut brings back names a super-journal that is
+        // gone, and the database takes it for the commit made that it was.
     }
     sqlite3_exec(
         first.db_, "PRAGMA database_list",

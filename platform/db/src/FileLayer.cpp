@@ -429,14 +429,22 @@ SuperRecord readSuperRecord(const QString &journal) {
     return r;
 }
 
-// Writes `bytes` at `offset` of `path`, cuts the file there and syncs it.
+// Writes `bytes` at `offset` of `path`, cuts the file there and syncs it; each step that reached
+// the file is told to a test's model of the disk, as the database's own calls are.
 void writeAt(const QString &path, qint64 offset, const QByteArray &bytes) {
     if (const int refused = qx::injectedFault(qx::FileStep::Write, path)) fileFailed(QStringLiteral("write"), path, refused);
+    const QByteArray name = QFile::encodeName(path);
+    const bool isNew = qx::fileCallsObserved() && !QFileInfo::exists(path);
     QFile f(path);
     errno = 0;
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset) || f.write(bytes) != bytes.size() ||
-        !f.resize(offset + bytes.size()) || !f.flush() || ::fsync(f.handle()) != 0)
-        fileFailed(QStringLiteral("write"), path, errno);
+    if (!f.open(QIODevice::ReadWrite)) fileFailed(QStringLiteral("write"), path, errno);
+    if (isNew) told(qx::FileCall::Create, name.constData());
+    if (!f.seek(offset) || f.write(bytes) != bytes.size() || !f.flush()) fileFailed(QStringLiteral("write"), path, errno);
+    told(qx::FileCall::Write, name.constData(), offset, bytes.constData(), int(bytes.size()));
+    if (!f.resize(offset + bytes.size())) fileFailed(QStringLiteral("write"), path, errno);
+    told(qx::FileCall::Truncate, name.constData(), offset + bytes.size());
+    if (::fsync(f.handle()) != 0) fileFailed(QStringLiteral("write"), path, errno);
+    told(qx::FileCall::Sync, name.constData());
 }
 
 // Points the super-journal record of `journal` at `name`. A kill half way leaves a record whose
@@ -456,7 +464,8 @@ void rewriteSuperJournal(const QString &path, const QStringList &journals) {
     QByteArray bytes;
     for (const QString &j : journals) bytes.append(QFile::encodeName(j)).append('\0');
     const QString fresh = path + QStringLiteral("-qx");
-    (void)QFile::remove(fresh);  // dropped: writeAt below cuts whatever an earlier one left to its own length
+    // What an earlier rewrite left goes; what cannot go, writeAt below cuts to its own length.
+    if (QFile::remove(fresh)) told(qx::FileCall::Remove, QFile::encodeName(fresh).constData());
     writeAt(fresh, 0, bytes);
     if (const int refused = qx::injectedFault(qx::FileStep::Rename, path)) fileFailed(QStringLiteral("rename"), path, refused);
     errno = 0;
@@ -465,6 +474,7 @@ void rewriteSuperJournal(const QString &path, const QStringList &journals) {
         (void)QFile::remove(fresh);  // dropped: the rename's failure raises below; the next rewrite cuts the file
         fileFailed(QStringLiteral("rename"), path, why);
     }
+    if (qx::fileCallsObserved()) qx::observeFileCall({qx::FileCall::Rename, fresh, path});
     if (const qx::FolderSynced synced = qx::syncFolderOf(path); !synced)
         fileFailed(QStringLiteral("sync the folder of"), path, synced.systemError);
 }
@@ -489,14 +499,17 @@ void settleForeignSuperJournal(const QString &dbPath) {
     if (!record.present) return;
     const QFileInfo named(QFile::decodeName(record.name));
     const QString here = db.absolutePath();
-    // A super-journal of this folder: the database settles the journal itself.
-    if (sameFolder(named.absolutePath(), here)) return;
+    // A journal already pointed at the super-journal of this folder may have been pointed by a
+    // settling the power or a kill stopped before it pointed the others: those are pointed now,
+    // before the database rolls this one back, or it would take the super-journal for one no
+    // journal needs any more and remove it.
+    const bool foreign = !sameFolder(named.absolutePath(), here);
     const QString local = here + QLatin1Char('/') + named.fileName();
     if (!QFileInfo(local).isFile()) {
         // Neither here nor where the journal names it: the commit had been made when the folder
         // was moved or copied (removing the super-journal makes it), and the database takes the
         // journal for what it is.
-        if (!named.exists()) return;
+        if (!foreign || !named.exists()) return;
         throw Error::refusal(QStringLiteral("the super-journal %1 of %2 is not in its folder").arg(named.filePath(), dbPath),
                              advice(dbPath, QStringLiteral("完成它需要的文件%1不在本程序文件夹中。\n请退出程序，把该文件复制到"
                                                            "文件夹%2中，再启动程序。")
@@ -511,6 +524,8 @@ void settleForeignSuperJournal(const QString &dbPath) {
         const QFileInfo child(QFile::decodeName(entry));
         if (sameFolder(child.absolutePath(), here)) {
             journals << child.filePath();
+        } else if (!foreign) {
+            continue;  // a journal of another folder in a commit of this one: the database settles it
         } else if (QDir::cleanPath(child.absolutePath()) == QDir::cleanPath(named.absolutePath())) {
             journals << here + QLatin1Char('/') + child.fileName();
             moved = true;
@@ -524,11 +539,14 @@ void settleForeignSuperJournal(const QString &dbPath) {
     }
     if (!journals.contains(journal)) journals << journal;
     if (moved) rewriteSuperJournal(local, journals);
+    // Each journal that names a super-journal of this name in another folder is pointed here.
     const QByteArray localName = QFile::encodeName(local);
     for (const QString &j : journals) {
         if (!QFileInfo(j).isFile()) continue;
         const SuperRecord r = readSuperRecord(j);
-        if (r.present && r.name == record.name) pointJournalAt(j, r, localName);
+        const QFileInfo itsSuper(QFile::decodeName(r.name));
+        if (r.present && itsSuper.fileName() == named.fileName() && !sameFolder(itsSuper.absolutePath(), here))
+            pointJournalAt(j, r, localName);
     }
 }
 

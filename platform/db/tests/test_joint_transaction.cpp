@@ -6,6 +6,7 @@
 #include "qx/db/PendingSave.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/PowerCut.h"
 
 #include "StepVfs.h"
 
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -66,6 +68,35 @@ protected:
         Query(second, QStringLiteral("update B set V='new'")).exec();
         Query(second, QStringLiteral("insert into B (V) values ('added')")).exec();
         t.commit();
+    }
+    // Makes both databases in `folder` and kills their joint commit at its `at`-th file step (with
+    // the steps' layer installed); false when the commit ended before it.
+    bool killedInTheCommit(const QString &folder, int at) {
+        make(folder);
+        return qx::testing::killedAt(
+            kFileStep,
+            [&] {
+                openBoth(folder);
+                JointTransaction joint(first, second);
+                change();
+                StepVfs::armed = true;
+                joint.commit();
+            },
+            at);
+    }
+    // Kills the joint commit of a fresh pair of databases in "<a temporary root>/程序/DB" at each of
+    // its file steps in turn and hands the killed folder, its root and the step to `killed`.
+    void eachKilledCommit(const std::function<void(const QTemporaryDir &root, const QString &original, int at)> &killed) {
+        for (int at = 1;; ++at) {
+            ASSERT_LT(at, 500) << "the commit did not end";
+            SCOPED_TRACE(at);
+            QTemporaryDir root;
+            const QString original = root.filePath(QStringLiteral("程序/DB"));
+            ASSERT_TRUE(QDir().mkpath(original));
+            if (!killedInTheCommit(original, at)) return;
+            killed(root, original, at);
+            if (HasFatalFailure()) return;
+        }
     }
     QTemporaryDir dir;
     Connection first, second;
@@ -250,17 +281,7 @@ TEST_F(JointTest, AKillAnywhereInTheCommitLeavesBothOldOrBothNew) {
     for (int at = 1;; ++at) {
         ASSERT_LT(at, 500) << "the commit did not end";
         QTemporaryDir folder;
-        make(folder.path());
-        const bool killed = qx::testing::killedAt(
-            kFileStep,
-            [&] {
-                openBoth(folder.path());
-                JointTransaction joint(first, second);
-                change();
-                StepVfs::armed = true;
-                joint.commit();
-            },
-            at);
+        const bool killed = killedInTheCommit(folder.path(), at);
         const QString after = held(folder.path());
         if (!killed) {
             EXPECT_EQ(after, landed);
@@ -501,28 +522,8 @@ TEST_F(JointTest, ACommitFailingAfterAMadeOneIsSaidFailed) {
 
 TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFolderOpened) {
     const StepsInstalled steps;
-    const auto killIn = [&](const QString &folder, int at) {
-        make(folder);
-        return qx::testing::killedAt(
-            kFileStep,
-            [&] {
-                openBoth(folder);
-                JointTransaction joint(first, second);
-                change();
-                StepVfs::armed = true;
-                joint.commit();
-            },
-            at);
-    };
     int killedOld = 0, killedNew = 0, refused = 0;
-    for (int at = 1;; ++at) {
-        ASSERT_LT(at, 500) << "the commit did not end";
-        SCOPED_TRACE(at);
-        QTemporaryDir root;
-        const QString original = root.filePath(QStringLiteral("程序/DB"));
-        ASSERT_TRUE(QDir().mkpath(original));
-        if (!killIn(original, at)) break;
-
+    eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int at) {
         // Copied twice, and once without the super-journal.
         const QString copy = root.filePath(QStringLiteral("复制的程序/DB")), later = root.filePath(QStringLiteral("later/DB")),
                       partial = root.filePath(QStringLiteral("partial/DB"));
@@ -558,16 +559,63 @@ TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFol
         QTemporaryDir other;
         const QString before2 = other.filePath(QStringLiteral("a/DB")), moved = other.filePath(QStringLiteral("移到这里"));
         ASSERT_TRUE(QDir().mkpath(before2));
-        ASSERT_TRUE(killIn(before2, at));
+        ASSERT_TRUE(killedInTheCommit(before2, at));
         ASSERT_TRUE(QDir().rename(before2, moved));
         EXPECT_EQ(held(moved), inCopy);
         EXPECT_EQ(integrity(moved), QStringLiteral("ok ok"));
         EXPECT_EQ(held(moved), inCopy);  // settled: a second opening finds the same
-    }
+    });
     RecordProperty("killsEndingOld", killedOld);
     RecordProperty("killsEndingNew", killedNew);
     RecordProperty("partialCopiesRefused", refused);
     EXPECT_GT(killedOld, 0);
     EXPECT_GT(killedNew, 0);
     EXPECT_GT(refused, 0);
+}
+
+// A commit killed at each step, then the folder copied (or moved: the original gone), and the power
+// going at any file call of the first opening in the new place, which settles the killed commit
+// where the folder holds its super-journal (its list rewritten for this folder, each journal pointed
+// at it): the next opening ends the folder as the uncut opening ended it, both databases whole.
+// The cuts fall also between the steps of the settling itself.
+TEST_F(JointTest, APowerCutWhileTheOpeningSettlesACopiedFolderEndsAsTheUncutOpening) {
+    const StepsInstalled steps;
+    int settled = 0, pointingCuts = 0, listCuts = 0;
+    eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int) {
+        if (QDir(original).entryList({QStringLiteral("*-mj*")}, QDir::Files).isEmpty()) return;
+        const QString kept = root.filePath(QStringLiteral("kept/DB"));
+        ASSERT_TRUE(copyFiles(original, kept));
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(moved ? "moved" : "copied");
+            const QString there = root.filePath(moved ? QStringLiteral("移到这里/DB") : QStringLiteral("复制的程序/DB"));
+            ASSERT_TRUE(copyFiles(kept, there));
+            if (moved) {
+                ASSERT_TRUE(QDir(original).removeRecursively());
+            }
+            qx::testing::PowerCut cut({there});
+            const QString uncut = held(there);
+            cut.stop();
+            ++settled;
+            for (size_t i = 0; i <= cut.calls(); ++i) {
+                if (!cut.worthALook(i)) continue;
+                const QString call = cut.describe(i);
+                SCOPED_TRACE(call.toStdString());
+                pointingCuts += call.contains(QStringLiteral(": write ")) && call.endsWith(QStringLiteral("-journal"));
+                listCuts += call.contains(QStringLiteral(": sync ")) && call.endsWith(QStringLiteral("-qx"));
+                ASSERT_TRUE(QDir(there).removeRecursively());
+                ASSERT_TRUE(copyFiles(kept, there));
+                cut.rebuild(i);
+                try {
+                    EXPECT_EQ(held(there), uncut);
+                    EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+                } catch (const Error &e) {
+                    ADD_FAILURE() << e.message().toStdString();
+                }
+            }
+        }
+    });
+    EXPECT_GT(settled, 0);
+    // The cuts fell between the settling's own writes: the list's and each journal's.
+    EXPECT_GT(listCuts, 0);
+    EXPECT_GT(pointingCuts, 0);
 }

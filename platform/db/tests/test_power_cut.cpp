@@ -71,6 +71,31 @@ protected:
         return failed;
     }
 
+    // Two joint commits, each told once it returned, that change the second database and, with
+    // `firstToo`, the first: walked as above.
+    int walkJointCommits(bool firstToo) {
+        PowerCut cut({dir.path()});
+        {
+            Connection a, b;
+            open(a, first);
+            open(b, second);
+            for (const QString &v : {states[1], states[2]}) {
+                JointTransaction joint(a, b);
+                if (firstToo) update(a, first, v);
+                update(b, second, v);
+                joint.commit();
+                cut.said(v);
+            }
+        }
+        return walk(cut, [&] {
+            Connection a, b;
+            open(a, first);
+            open(b, second);
+            const QString va = valueOf(a, first), vb = valueOf(b, second);
+            return va == (firstToo ? vb : states[0]) ? vb : QStringLiteral("mixed: %1 / %2").arg(va, vb);
+        });
+    }
+
     QTemporaryDir dir;
     const QString first = QStringLiteral("first"), second = QStringLiteral("second");
     const QStringList states{QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("newer")};
@@ -145,41 +170,33 @@ TEST_F(PowerCutTest, ACommitToldIsOnTheDisk) {
 }
 
 // Two joint commits over both databases: both hold the same save, and one told is on the disk.
-TEST_F(PowerCutTest, AJointCommitEndsBothOldOrBothNew) {
-    PowerCut cut({dir.path()});
-    {
-        Connection a, b;
-        open(a, first);
-        open(b, second);
-        for (const QString &v : {states[1], states[2]}) {
-            JointTransaction joint(a, b);
-            update(a, first, v);
-            update(b, second, v);
-            joint.commit();
-            cut.said(v);
-        }
-    }
-    EXPECT_EQ(walk(cut, [&] {
-                  Connection a, b;
-                  open(a, first);
-                  open(b, second);
-                  const QString va = valueOf(a, first), vb = valueOf(b, second);
-                  return va == vb ? va : QStringLiteral("mixed: %1 / %2").arg(va, vb);
-              }),
-              0);
-}
+TEST_F(PowerCutTest, AJointCommitEndsBothOldOrBothNew) { EXPECT_EQ(walkJointCommits(true), 0); }
+
+// Joint commits that change the second database alone: the joint transaction holds both files, so
+// the commit goes through the super-journal, whose removal the database syncs with its folder, and
+// one told is on the disk as a commit of both is.
+TEST_F(PowerCutTest, AJointCommitThatChangesOnlyTheSecondDatabaseIsOnTheDiskOnceTold) { EXPECT_EQ(walkJointCommits(false), 0); }
 
 // Two saves of a row and a staged file in another folder: after the next opening finished what was pending, the
-// row and the file belong to the same save.
+// row and the file belong to the same save. The first file is written by the file writer, the
+// second by a writer that syncs nothing (the save syncs what any writer wrote).
 TEST_F(PowerCutTest, AStagedFileSaveEndsWithTheRowsItWasSavedWith) {
     const QString target = dir.filePath(QStringLiteral("out/report.dat"));
+    const auto unsynced = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+    };
     PowerCut cut({dir.path()});
     {
         Connection c;
         open(c, first);
         for (const QString &v : {states[1], states[2]}) {
             PendingSave p(c, QStringLiteral("test"));
-            ASSERT_TRUE(p.stage(target, v.toUtf8()));
+            if (v == states[1]) {
+                ASSERT_TRUE(p.stage(target, v.toUtf8()));
+            } else {
+                ASSERT_TRUE(p.stageWith(target, [&](const QString &staged) { return unsynced(staged, v.toUtf8()); }));
+            }
             Transaction t(c);
             update(c, first, v);
             p.record();

@@ -11,6 +11,8 @@
 // with all that was saved into it. A folder renamed (or two exchanged) moves with all it holds
 // once the folder it went into was synced after it. A folder emptied stays (empty), and a file or
 // folder no call touched stays as it is.
+// A sync the model is told of must have reached the system (its fsync or fdatasync, which the
+// model watches in front of the system library): one told without it fails the rebuild.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -79,6 +81,7 @@ private:
     std::set<QString> startFolders_;       // the folders under the roots (and the roots) there at the start
     std::vector<Event> events_;
     std::vector<std::pair<size_t, QString>> said_;
+    QStringList unmade_;  // the syncs told that the system never made (a walk over them fails)
 };
 
 }  // namespace qx::testing

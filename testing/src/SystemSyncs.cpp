@@ -1,0 +1,92 @@
+#include "qx/testing/SystemSyncs.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+std::atomic<int> gFolderSyncs{0};
+std::mutex gMutex;
+std::map<std::pair<dev_t, ino_t>, int> gMade;  // syncs made and not taken, by the file they reached
+std::atomic<int> gRefusal{0}, gRefused{0};
+
+// The refusal of a sync of `fd` a test asked for (0: none).
+int refusal(int fd) {
+    struct stat st {};
+    if (gRefusal == 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+    ++gRefused;
+    return gRefusal;
+}
+
+void synced(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) ++gFolderSyncs;
+    const std::lock_guard lock(gMutex);
+    ++gMade[{st.st_dev, st.st_ino}];
+}
+
+using SyncCall = int (*)(int);
+
+SyncCall systemCall(const char *name) { return reinterpret_cast<SyncCall>(::dlsym(RTLD_NEXT, name)); }
+
+// Runs the system's own call on `fd`, unless a test refuses it, and notes it when it succeeded.
+int passOn(SyncCall real, int fd) {
+    if (const int refused = refusal(fd)) {
+        errno = refused;
+        return -1;
+    }
+    const int rc = real(fd);
+    if (rc == 0) synced(fd);
+    return rc;
+}
+
+}  // namespace
+
+// In front of the system library: the program and the libraries it loads call these.
+extern "C" int fsync(int fd) {
+    static const SyncCall real = systemCall("fsync");
+    return passOn(real, fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const SyncCall real = systemCall("fdatasync");
+    return passOn(real, fd);
+}
+
+namespace qx::testing {
+
+int folderSyncsMade() { return gFolderSyncs; }
+
+void forgetSystemSyncs() {
+    const std::lock_guard lock(gMutex);
+    gMade.clear();
+}
+
+bool takeSystemSync(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    const std::lock_guard lock(gMutex);
+    const auto it = gMade.find({st.st_dev, st.st_ino});
+    if (it == gMade.end() || it->second == 0) return false;
+    --it->second;
+    return true;
+}
+
+FileSyncsRefused::FileSyncsRefused(int systemError) {
+    gRefused = 0;
+    gRefusal = systemError;
+}
+
+FileSyncsRefused::~FileSyncsRefused() { gRefusal = 0; }
+
+int FileSyncsRefused::hits() const { return gRefused; }
+
+}  // namespace qx::testing
