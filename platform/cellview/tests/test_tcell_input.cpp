@@ -192,6 +192,21 @@ TEST_F(TCellInput, LockedCellsAndReadOnlyWorkbooksRefuseInput) {
     EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("new"));
 }
 
+// Delete over a block clears the cells open to input and leaves every cell closed to it as it was.
+TEST_F(TCellInput, DeleteOverABlockLeavesTheCellsClosedToInput) {
+    for (int col = 1; col <= 2; ++col)
+        for (int row = 1; row <= 2; ++row) cell.SetCellString(col, row, 0, QStringLiteral("v"));
+    cell.SetCellInput(2, 1, 0, 5);
+    cell.MoveToCell(1, 1);
+    QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&cell, Qt::Key_Delete);
+    EXPECT_EQ(cell.GetCellString(2, 1, 0), QStringLiteral("v"));
+    EXPECT_TRUE(cell.GetCellString(1, 1, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(1, 2, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(2, 2, 0).isEmpty());
+}
+
 TEST_F(TCellInput, SignRulesAndNumberCellsTakeOnlyWhatTheyAllow) {
     struct Case {
         int sign;
