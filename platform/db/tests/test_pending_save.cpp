@@ -77,6 +77,12 @@ protected:
                    : 0;
     }
     QString row() { return Query(conn, QStringLiteral("select V from T")).scalar().toString(); }
+    // Table M with row 'k' open, and the test's folder taken as the program folder until the answer goes.
+    std::shared_ptr<void> markTableInProgramFolder() {
+        conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT); INSERT INTO M VALUES ('k','open');"));
+        qx::setProgramFolder(dir.path());
+        return std::shared_ptr<void>(nullptr, [](void *) { qx::setProgramFolder(QString()); });
+    }
     // A save of a.dat as "new" that marks row 'k' of table M done, committed and not yet finished.
     void commitMarkedSave(PendingSave &p) {
         ASSERT_TRUE(p.stage(a, "new"));
@@ -323,9 +329,7 @@ TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLostOnlyIn
 // When another file takes the target's name before the next opening (the operator's), the file
 // still landed: the opening settles the record as landed and its mark holds, nothing is said lost.
 TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedIsKnownToHaveLanded) {
-    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT); INSERT INTO M VALUES ('k','open');"));
-    qx::setProgramFolder(dir.path());
-    const std::shared_ptr<void> restore(nullptr, [](void *) { qx::setProgramFolder(QString()); });
+    const std::shared_ptr<void> restore = markTableInProgramFolder();
     {
         PendingSave p(conn, QStringLiteral("test"));
         commitMarkedSave(p);
@@ -351,12 +355,33 @@ TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedIsKnownToHaveLanded) {
     acknowledgeSaveNotices(conn);
 }
 
+// A staged file lost before its rename (its medium swapped): the rename fails and the file never
+// landed, though the target still holds a file (the earlier one). The opening takes the mark back
+// and says the save withdrawn; nothing keeps it as landed.
+TEST_F(PendingSaveTest, AStagedFileLostBeforeItsRenameNeverLanded) {
+    const std::shared_ptr<void> restore = markTableInProgramFolder();
+    {
+        PendingSave p(conn, QStringLiteral("test"));
+        commitMarkedSave(p);
+        for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
+        EXPECT_FALSE(p.finish());
+    }
+    EXPECT_EQ(bytesOf(a), "old");
+    conn.close();
+    conn.open(path, QString());
+    QStringList withdrawn;
+    finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+    EXPECT_EQ(withdrawn, QStringList{a});
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
+    EXPECT_EQ(bytesOf(a), "old");
+    EXPECT_EQ(pending(), 0);
+    acknowledgeSaveNotices(conn);
+}
+
 // A file standing at the target that cannot be read is no answer: the opening fails with the
 // file's cause and keeps the record and its mark, and an opening that can read it settles it.
 TEST_F(PendingSaveTest, AFileAtTheTargetThatCannotBeReadKeepsTheRecordAndItsMark) {
-    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT); INSERT INTO M VALUES ('k','open');"));
-    qx::setProgramFolder(dir.path());
-    const std::shared_ptr<void> restore(nullptr, [](void *) { qx::setProgramFolder(QString()); });
+    const std::shared_ptr<void> restore = markTableInProgramFolder();
     ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
         PendingSave p(conn, QStringLiteral("test"));
         commitMarkedSave(p);
