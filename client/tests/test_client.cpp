@@ -1,18 +1,23 @@
 // The start-up of the client as a program: start conditions, single instance, the login window.
 #include "InstanceLock.h"
+#include "StartupTrace.h"
 
 #include "qx/FileUtil.h"
 #include "qx/main/FileOps.h"
 #include "qx/testing/KilledAt.h"
 #include "qx/testing/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -341,4 +346,54 @@ TEST(InstanceLockTest, ALockThatCannotBeMadeDoesNotStopTheStart) {
     QTemporaryDir dir;
     writeFile(dir.path() + QStringLiteral("/plain"), "x");
     EXPECT_EQ(InstanceLock(dir.path() + QStringLiteral("/plain/qvOneCopy.lock")).state(), InstanceLock::State::Unprotected);
+}
+
+namespace {
+// Sets an environment variable for the life of the object, then puts back what was there.
+class EnvSetting {
+public:
+    EnvSetting(const char *name, const QByteArray &value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~EnvSetting() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
+int gExitsAsked = 0;
+
+// Runs the events posted so far, zero-time timers among them, and those they post in turn.
+void runPostedEvents() {
+    bool reached = false;
+    QTimer::singleShot(0, [&reached] { reached = true; });
+    while (!reached) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+}  // namespace
+
+// The login window is reported shown once, at its first drawing: a later repaint (a window moved
+// over it, the list refreshed) neither prints it again nor asks the program to leave again.
+TEST(StartupTrace, TheLoginWindowIsReportedShownOnce) {
+    const EnvSetting trace("QX_STARTUP_TRACE", "1");
+    const EnvSetting exitAfter("QX_EXIT_AFTER_LOGIN_SHOWN", "1");
+    gExitsAsked = 0;
+    QWidget login;
+    login.resize(200, 100);
+    qx::client::watchLoginWindow(&login, [](QWidget *) { ++gExitsAsked; });
+    login.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (gExitsAsked == 0 && waited.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(gExitsAsked, 1);
+    for (int i = 0; i < 3; ++i) {
+        login.repaint();
+        runPostedEvents();
+    }
+    EXPECT_EQ(gExitsAsked, 1);
 }

@@ -38,6 +38,13 @@ TEST(CyFile, FilesFoldersAndWildcards) {
     ASSERT_TRUE(Cy_File(src, t1));
     EXPECT_EQ(read(t1 + QStringLiteral("/src/sub/deep/b.txt")), "b");
     EXPECT_EQ(read(t1 + QStringLiteral("/src/.hidden")), "h");
+    // Copied again, it takes the earlier copy's place whole: the earlier copy goes, its hidden
+    // files with it, and nothing is left beside the folder.
+    write(src + QStringLiteral("/.hidden"), "h2");
+    ASSERT_TRUE(Cy_File(src, t1));
+    EXPECT_EQ(read(t1 + QStringLiteral("/src/.hidden")), "h2");
+    EXPECT_EQ(QDir(t1).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("src")});
 
     // "*.*" is every entry, also one without a dot, and folders.
     const QString t2 = tmp.path() + QStringLiteral("/t2");

@@ -93,6 +93,30 @@ TEST_F(GridSettlementTest, SavesTheFlagLineAndReadsItBack) {
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("申报所属期起日不能大于止日"));
 }
 
+// A search that finds its saved return unreadable stops the form with the file's cause, as its
+// opening does, for the settlement grid and the adjustment grid alike.
+TEST_F(GridSettlementTest, ASearchThatCannotReadTheSavedReturnStopsTheForm) {
+    const auto searchUnreadable = [&](qx::business::TFrm_Prent &form, const char *file) {
+        SCOPED_TRACE(file);
+        form.FormActivate();
+        dialogs.queueButton(qx::ui::Yes);
+        form.btnSaveClick();
+        dialogs.clear();
+        {
+            const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QString::fromLatin1(file));
+            form.btnsearchClick();
+            EXPECT_GT(refused.hits(), 0);
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('|').toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].endsWith(QStringLiteral("原因：没有读取权限"))) << dialogs.messages()[0].toStdString();
+        EXPECT_FALSE(form.isEnabled());
+    };
+    TFrm_QYSDSHJ settlement(nullptr, GTrans);
+    searchUnreadable(settlement, "qysdshj2");
+    TFrm_QYSDSTZ adjustment(nullptr, GTrans);
+    searchUnreadable(adjustment, "sdstz2");
+}
+
 TEST_F(GridSettlementTest, OrdinaryDerivedLinesAndTheRate) {
     TFrm_QYSDSHJ form(nullptr, GTrans);
     form.FormActivate();

@@ -335,6 +335,10 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
     login->RzBitBtn3Click();
     EXPECT_EQ(login->cxComboBox1->currentIndex(), 0);
     EXPECT_FALSE(login->stqymc->text().isEmpty());
+    // The password button opens the import on its page for a forgotten password.
+    login->RzBitBtn5Click();
+    ASSERT_EQ(imports.size(), 4u);
+    EXPECT_EQ(imports.back(), PackageImportPage::RetrievePassword);
 
     // The synchronisation button is the full build's (the second build's suite checks that it
     // has none).

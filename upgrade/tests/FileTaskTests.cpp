@@ -7,7 +7,13 @@
 
 #include "qx/WriteFailure.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 
 #include <map>
 #include <sys/stat.h>
@@ -162,3 +168,105 @@ TEST(UpgradeSplit, FieldsOfALine) {
 }
 
 }  // namespace
+
+// The system may take a write in pieces. While a test sets a piece size, every write to an
+// upgrade's temporary copy is cut to that size, and one that would grow the copy past a bound
+// is refused as a full disk (so that a copy that never ends fails instead of filling the disk).
+// While a test sets a number of refusals, that many writes to the copy are refused as a full disk
+// (then the disk takes them again, so that a copy that would write on forever ends), counted.
+namespace {
+std::atomic<long> gCopyPiece{0};
+std::atomic<long> gCopyBound{0};
+std::atomic<int> gCopyRefusals{0};
+std::atomic<int> gCopyWritesRefused{0};
+
+bool isUpgradeCopy(int fd) {
+    char link[64];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    return std::strstr(target, "/.qxupgrade-") != nullptr;
+}
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void *buf, size_t count) {
+    using Real = ssize_t (*)(int, const void *, size_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "write"));
+    if (gCopyRefusals > 0 && isUpgradeCopy(fd)) {
+        --gCopyRefusals;
+        ++gCopyWritesRefused;
+        errno = ENOSPC;
+        return -1;
+    }
+    const long piece = gCopyPiece;
+    if (piece > 0 && isUpgradeCopy(fd)) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size + long(count) > gCopyBound) {
+            errno = ENOSPC;
+            return -1;
+        }
+        count = std::min<size_t>(count, size_t(piece));
+    }
+    return real(fd, buf, count);
+}
+
+// While a test sets it, the system refuses to make an upgrade's temporary copy with this error.
+namespace {
+std::atomic<int> gCopyRefused{0};
+}  // namespace
+
+extern "C" int mkostemp(char *name, int flags) {
+    using Real = int (*)(char *, int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mkostemp"));
+    if (const int refused = gCopyRefused; refused != 0 && std::strstr(name, "/.qxupgrade-") != nullptr) {
+        errno = refused;
+        return -1;
+    }
+    return real(name, flags);
+}
+
+// A copy whose temporary file the folder refuses fails, and the log names the system's cause in
+// the operator's words; the target stays as it was.
+TEST_F(UpgradeFixture, ACopyWhoseTemporaryFileIsRefusedLogsItsCause) {
+    put(QStringLiteral("a.txt"), "A");
+    put(QStringLiteral("b.txt"), "B");
+    for (const auto &[error, words] : {std::pair{EACCES, "failed: 没有写入权限"}, std::pair{ENOSPC, "failed: 磁盘空间不足"}}) {
+        SCOPED_TRACE(words);
+        gCopyRefused = error;
+        const QByteArray report = run("FI_COPYFILE,a.txt,b.txt");
+        gCopyRefused = 0;
+        EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+        EXPECT_TRUE(log().contains(QString::fromUtf8(words))) << log().toStdString();
+        EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
+    }
+}
+
+// A copy whose writes the system takes in pieces still lands whole, byte for byte.
+TEST_F(UpgradeFixture, ACopyWrittenInPiecesLandsWhole) {
+    QByteArray data;
+    for (int i = 0; i < 200000; ++i) data.append(char('a' + (i * 7 + i / 251) % 26));
+    put(QStringLiteral("cll/big.cll"), data);
+    gCopyBound = 4 * data.size();
+    gCopyPiece = 1000;
+    const QByteArray report = run("FI_COPYFILE,cll/big.cll,big.cll");
+    gCopyPiece = 0;
+    EXPECT_EQ(report, "FI_COPYFILE,1\r\n");
+    EXPECT_TRUE(read(QStringLiteral("big.cll")) == data) << read(QStringLiteral("big.cll")).size() << " bytes";
+}
+
+// A copy stops at the first write the disk refuses and says why: a disk that keeps refusing never
+// holds the upgrade in a loop of writes; the target stays as it was.
+TEST_F(UpgradeFixture, ACopyStopsAtTheFirstWriteTheDiskRefuses) {
+    put(QStringLiteral("a.txt"), "A");
+    put(QStringLiteral("b.txt"), "B");
+    gCopyWritesRefused = 0;
+    gCopyRefusals = 5;
+    const QByteArray report = run("FI_COPYFILE,a.txt,b.txt");
+    gCopyRefusals = 0;
+    EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+    EXPECT_EQ(gCopyWritesRefused, 1);
+    EXPECT_TRUE(log().contains(QStringLiteral("failed: 磁盘空间不足"))) << log().toStdString();
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
+}

@@ -192,6 +192,21 @@ TEST_F(TCellInput, LockedCellsAndReadOnlyWorkbooksRefuseInput) {
     EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("new"));
 }
 
+// Delete over a block clears the cells open to input and leaves every cell closed to it as it was.
+TEST_F(TCellInput, DeleteOverABlockLeavesTheCellsClosedToInput) {
+    for (int col = 1; col <= 2; ++col)
+        for (int row = 1; row <= 2; ++row) cell.SetCellString(col, row, 0, QStringLiteral("v"));
+    cell.SetCellInput(2, 1, 0, 5);
+    cell.MoveToCell(1, 1);
+    QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&cell, Qt::Key_Delete);
+    EXPECT_EQ(cell.GetCellString(2, 1, 0), QStringLiteral("v"));
+    EXPECT_TRUE(cell.GetCellString(1, 1, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(1, 2, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(2, 2, 0).isEmpty());
+}
+
 TEST_F(TCellInput, SignRulesAndNumberCellsTakeOnlyWhatTheyAllow) {
     struct Case {
         int sign;
@@ -534,6 +549,32 @@ TEST_F(TCellInput, ACalendarThatTheSheetCannotHoldShowsWholeOverTheForm) {
         cell.show();
         cell.setFocus();
     }
+}
+
+// A pop-up laid over the form goes when its sheet is hidden with the page that holds it (another
+// tab of the form chosen), not only when the sheet itself is hidden: no pop-up is left open over
+// the form, and the page shown again shows none.
+TEST(TCellPopupHost, ACalendarGoesWhenThePageHoldingItsSheetIsHidden) {
+    QWidget form;
+    form.resize(700, 600);
+    auto *page = new QWidget(&form);
+    page->setGeometry(0, 0, 700, 150);
+    auto *sheet = new TCell(page);
+    sheet->setGeometry(0, 0, 700, 120);
+    form.show();
+    sheet->setFocus();
+    QApplication::processEvents();
+    sheet->SetCellDateTime(2, 2, 0, QStringLiteral("2024-03-05"));
+    sheet->SetCellDateStyle(2, 2, 0, 22);
+    sheet->MoveToCell(2, 2);
+    QTest::keyClick(sheet, Qt::Key_F4);
+    const auto calendar = [&] { return form.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar")); };
+    ASSERT_TRUE(calendar() && calendar()->isVisible());
+    ASSERT_EQ(calendar()->parentWidget(), &form);  // neither the sheet nor its page can hold it
+    page->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !calendar(); }));
+    page->show();
+    EXPECT_FALSE(calendar() && calendar()->isVisible());
 }
 
 TEST_F(TCellInput, MouseEventsButtonCellsAndColumnResizing) {

@@ -6,6 +6,7 @@
 #include "qx/db/Db.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,7 +102,10 @@ TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
         c.open(path, kKey);
         ADD_FAILURE() << "a file held in WAL by another program was opened";
     } catch (const Error &e) {
+        // The operator hears which file another program holds, and what to do about it.
         EXPECT_TRUE(e.advice().contains(QStringLiteral("WAL"))) << e.advice().toStdString();
+        EXPECT_TRUE(e.advice().contains(QFileInfo(path).fileName())) << e.advice().toStdString();
+        EXPECT_TRUE(e.advice().contains(QStringLiteral("请关闭使用该文件的程序后再试"))) << e.advice().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
     }
     // The other program goes on with the file as it was, and the refused opening holds nothing

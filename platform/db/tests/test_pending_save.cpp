@@ -77,6 +77,22 @@ protected:
                    : 0;
     }
     QString row() { return Query(conn, QStringLiteral("select V from T")).scalar().toString(); }
+    // Table M with row 'k' open, and the test's folder taken as the program folder until the answer goes.
+    std::shared_ptr<void> markTableInProgramFolder() {
+        conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT); INSERT INTO M VALUES ('k','open');"));
+        qx::setProgramFolder(dir.path());
+        return std::shared_ptr<void>(nullptr, [](void *) { qx::setProgramFolder(QString()); });
+    }
+    // A save of a.dat as "new" that marks row 'k' of table M done, committed and not yet finished.
+    void commitMarkedSave(PendingSave &p) {
+        ASSERT_TRUE(p.stage(a, "new"));
+        Transaction t(conn);
+        p.record();
+        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+        t.commit();
+        saveStep(kStepCommitted);
+    }
+
     // A committed save whose rename cannot happen now (a folder stands in its target's place), so
     // that its record stays. Answers the target; `error` takes what finish() said.
     QString saveBlocked(QString *error = nullptr) {
@@ -308,20 +324,67 @@ TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLostOnlyIn
     qx::setProgramFolder(QString());
 }
 
+// A staged file renamed into its target's place whose folder's sync the disk refused: the save
+// fails with that cause and its record waits, but the file is in place and this program knows it.
+// When another file takes the target's name before the next opening (the operator's), the file
+// still landed: the opening settles the record as landed and its mark holds, nothing is said lost.
+TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedIsKnownToHaveLanded) {
+    const std::shared_ptr<void> restore = markTableInProgramFolder();
+    {
+        PendingSave p(conn, QStringLiteral("test"));
+        commitMarkedSave(p);
+        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO);
+        QString error;
+        EXPECT_FALSE(p.finish(&error));
+        EXPECT_GT(refused.hits(), 0);
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(bytesOf(a), "new");
+    EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
+    EXPECT_EQ(pending(), 1);
+    ASSERT_TRUE(qx::writeFileAtomic(a, "the operator's"));
+    conn.close();
+    conn.open(path, QString());
+    QStringList withdrawn;
+    finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+    EXPECT_TRUE(lost.isEmpty() && withdrawn.isEmpty()) << (lost + withdrawn).join(',').toStdString();
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
+    EXPECT_EQ(bytesOf(a), "the operator's");
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(marksKept(), 0);
+    acknowledgeSaveNotices(conn);
+}
+
+// A staged file lost before its rename (its medium swapped): the rename fails and the file never
+// landed, though the target still holds a file (the earlier one). The opening takes the mark back
+// and says the save withdrawn; nothing keeps it as landed.
+TEST_F(PendingSaveTest, AStagedFileLostBeforeItsRenameNeverLanded) {
+    const std::shared_ptr<void> restore = markTableInProgramFolder();
+    {
+        PendingSave p(conn, QStringLiteral("test"));
+        commitMarkedSave(p);
+        for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
+        EXPECT_FALSE(p.finish());
+    }
+    EXPECT_EQ(bytesOf(a), "old");
+    conn.close();
+    conn.open(path, QString());
+    QStringList withdrawn;
+    finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+    EXPECT_EQ(withdrawn, QStringList{a});
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
+    EXPECT_EQ(bytesOf(a), "old");
+    EXPECT_EQ(pending(), 0);
+    acknowledgeSaveNotices(conn);
+}
+
 // A file standing at the target that cannot be read is no answer: the opening fails with the
 // file's cause and keeps the record and its mark, and an opening that can read it settles it.
 TEST_F(PendingSaveTest, AFileAtTheTargetThatCannotBeReadKeepsTheRecordAndItsMark) {
-    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT); INSERT INTO M VALUES ('k','open');"));
-    qx::setProgramFolder(dir.path());
-    const std::shared_ptr<void> restore(nullptr, [](void *) { qx::setProgramFolder(QString()); });
+    const std::shared_ptr<void> restore = markTableInProgramFolder();
     ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
         PendingSave p(conn, QStringLiteral("test"));
-        ASSERT_TRUE(p.stage(a, "new"));
-        Transaction t(conn);
-        p.record();
-        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
-        t.commit();
-        saveStep(kStepCommitted);
+        commitMarkedSave(p);
     }));
     for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
     conn.close();

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""scripts/check-test-properties over small planted build folders: a folder whose every test
+carries its time limit and environment under a name of its own passes; a test without its limit
+or its environment, or named by a printed value, fails the check, and every such name is listed.
+
+Usage: check_test_properties_test.py [path of check-test-properties]
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                            "check-test-properties")
+ENV = "QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=/nowhere/dist"
+
+
+def test_entry(name, timeout=300, env=ENV):
+    """The lines of a CTest file that register `name` with the given properties (None: not set)."""
+    lines = ["add_test([=[%s]=] /bin/true)" % name]
+    props = []
+    if timeout is not None:
+        props.append("TIMEOUT %d" % timeout)
+    if env is not None:
+        props.append('ENVIRONMENT "%s"' % env)
+    if props:
+        lines.append("set_tests_properties([=[%s]=] PROPERTIES %s)" % (name, " ".join(props)))
+    return "\n".join(lines) + "\n"
+
+
+def check(entries):
+    """Runs the check over a build folder that lists `entries`; answers its exit code and output."""
+    with tempfile.TemporaryDirectory() as build:
+        with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
+            f.write("".join(entries))
+        done = subprocess.run(["bash", SCRIPT, build], capture_output=True, text=True, timeout=60)
+        return done.returncode, done.stdout + done.stderr
+
+
+class CheckTestProperties(unittest.TestCase):
+    def test_tests_with_their_limit_and_environment_pass(self):
+        code, out = check([test_entry("Suite.One"), test_entry("Cases/Suite.Two/Named")])
+        self.assertEqual(code, 0, out)
+        self.assertIn("all 2 tests", out)
+
+    def test_a_test_without_its_limit_or_environment_fails_and_is_named(self):
+        cases = [
+            ("no time limit", test_entry("Suite.Bare", timeout=None)),
+            ("no environment", test_entry("Suite.Bare", env=None)),
+            ("no offscreen platform", test_entry("Suite.Bare", env="QX_DIST_DIR=/nowhere/dist")),
+            ("no program folder", test_entry("Suite.Bare", env="QT_QPA_PLATFORM=offscreen")),
+        ]
+        for what, entry in cases:
+            with self.subTest(what):
+                code, out = check([test_entry("Suite.Good"), entry])
+                self.assertEqual(code, 1, out)
+                self.assertIn("Suite.Bare", out)
+                self.assertNotIn("Suite.Good", out)
+
+    def test_names_that_carry_a_printed_value_fail_and_are_all_listed(self):
+        printed = ["Walk/Case.Step/%d-byte object <%02X 00 # 7F>" % (i, i) for i in range(3)]
+        code, out = check([test_entry("Suite.Good")] + [test_entry(name) for name in printed])
+        self.assertEqual(code, 1, out)
+        for name in printed:
+            self.assertIn(name, out)
+        self.assertIn("(3 of 4)", out)
+
+    def test_a_folder_that_lists_no_test_fails(self):
+        code, out = check([])
+        self.assertEqual(code, 1, out)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
