@@ -677,6 +677,12 @@ void TCellPrivate::pasteClipboard() {
     }
 }
 
+void TCellPrivate::cutSelection() {
+    if (wb.options().readOnly) return;
+    copySelection();
+    deleteSelection();
+}
+
 void TCellPrivate::deleteSelection() {
     const int s = sheet();
     if (sel.isSingleCell() || mergedOrSingle(sel.c1, sel.r1) == sel) {
@@ -1004,6 +1010,12 @@ void TCell::keyPressEvent(QKeyEvent *event) {
     event->accept();
     if (approve == 0) return;
 
+    // Cut (Ctrl+X, and Shift+Delete where the platform's keys have it): the selection copied, then
+    // emptied as Delete empties it, so a drop cell's code goes with its name.
+    if (event->matches(QKeySequence::Cut)) {
+        d->cutSelection();
+        return;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;

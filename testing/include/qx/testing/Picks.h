@@ -114,7 +114,8 @@ inline QMap<std::pair<int, int>, QStringList> fillingDropCells(cellview::TCell &
 }
 
 // A change the operator makes to a drop cell, by each of the ways the sheet offers: a pick, Delete,
-// Backspace, F2 and the text removed, a paste, a pick taken back with Ctrl+Z.
+// Backspace, F2 and the text removed, a paste, a cut (Ctrl+X, Shift+Delete), a pick taken back
+// with Ctrl+Z.
 struct DropCellAction {
     const char *what;
     // Changes the drop cell (col, row); `other` is an item it does not show.
@@ -142,6 +143,10 @@ inline const std::vector<DropCellAction> &dropCellActions() {
         {"pasted", [](cellview::TCell &s, int col, int row, const QString &other) {
              QApplication::clipboard()->setText(other);
              keyAtCell(s, col, row, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"cut", [](cellview::TCell &s, int col, int row, const QString &) { keyAtCell(s, col, row, Qt::Key_X, Qt::ControlModifier); }},
+        {"cut by Shift+Delete", [](cellview::TCell &s, int col, int row, const QString &) {
+             keyAtCell(s, col, row, Qt::Key_Delete, Qt::ShiftModifier);
          }},
         {"picked, then undone", [](cellview::TCell &s, int col, int row, const QString &other) {
              EXPECT_TRUE(pickFromDropList(s, col, row, other));

@@ -24,7 +24,8 @@
 // Esc and Ctrl+F4 outside an edit are left to the sheet's window (the key is ignored, so it climbs
 // to the parents); Ctrl+V pastes the clipboard when AllowPaste is on: a single value goes into
 // the cursor cell as a typed one (OnEditFinish may refuse it), a block of tab- and line-separated
-// values fills the cells from the cursor on, each under the typed-text checks.
+// values fills the cells from the cursor on, each under the typed-text checks. Ctrl+X (and
+// Shift+Delete, the platform's other cut key) copies the selection and empties it as Delete does.
 //
 // A drop-list cell's value changes in one step, whatever changes it (a pick, Delete, F2 and
 // typing, a paste, Ctrl+Z, a dragged block): the step raises OnDropCellSelected, so the cell that
