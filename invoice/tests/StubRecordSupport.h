@@ -126,18 +126,28 @@ protected:
     }
 
     // A stub record of `model` keyed into both entries as its layout asks: a vehicle trade's three
-    // fees, or one settlement row with, where the template has them, the freight's voyage, dates
-    // and places.
-    void keyByLayout(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &model, const QString &number) {
+    // fees, or one settlement row with, where the template has them, the foreign currency and its
+    // rate and the freight's voyage, dates and places. False for a layout whose items this keying
+    // does not know (the charges of 013 and 014, the auction fees of 021): its record is keyed as a
+    // general one and will not pass the checks.
+    bool keyByLayout(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &model, const QString &number) {
         using qx::invoice::StubField;
         const qx::invoice::StubLayout *layout = qx::invoice::stubLayoutOf(model);
         if (layout && layout->items == qx::invoice::StubItems::Vehicle) {
             keyVehicle(f, number, {100, 200, 300});
-            return;
+            return true;
         }
         keyGeneral(f, number, 1);
-        if (!layout) return;
+        if (!layout) return false;
         auto &e1 = *f.Entry1;
+        if (layout->has(StubField::MoneyType)) {
+            // A foreign-currency record: the first currency offered, its rate, and the row's price in
+            // that currency (the yuan price the general keying wrote has no cell here).
+            const qx::invoice::TCellInfo currency = e1.position(StubField::MoneyType);
+            choose1(f, currency, f.Cell_BB_1->workbook().inputRule(currency.Col, currency.Row, 0).dropItems.value(0));
+            e1.setNumber(StubField::ExchangeRate, 6.5);
+            for (auto *e : {&e1, f.Entry2.get()}) e->setNumber(qx::invoice::StubItem::PriceForg, 1, 10.0);
+        }
         if (layout->has(StubField::FreightBatch)) {
             const std::pair<StubField, const char *> freight[] = {
                 {StubField::FreightBatch, "远洋一号/0512"}, {StubField::ArriveleaveDate, "2012-05-07"},
@@ -148,6 +158,7 @@ protected:
         f.CellValueChange();
         f.Cell_BB_1->CalculateAll();
         f.Cell_BB_2->CalculateAll();
+        return layout->items == qx::invoice::StubItems::General || layout->items == qx::invoice::StubItems::Roll;
     }
 
     QList<QPointer<qx::invoice::TFrm_InvoiceStubRecord_Parent>> forms;

@@ -194,14 +194,19 @@ protected:
         // Room in the lot for a record a step.
         exec(QStringLiteral("update CN_SELLLIST set CNSL_NUM=5000, CNSL_INVOICENOEND='00005000'"));
         exec(QStringLiteral("update CN_STOREBOOK set INVOICE_NUM=5000, INVOICE_ENDCODE='00005000'"));
-        ASSERT_EQ(trans->LoadFromDB(), 1);
+        // Two currencies besides the yuan, so that a foreign record's currency can be changed.
+        exec(QStringLiteral("insert into ZN_CURRENCYTYPE (MCT_ID, MCT_NAME) values ('156', '人民币元'), ('840', '美元'), "
+                            "('978', '欧元')"));
+        ASSERT_EQ(trans->PRefresh(), 1);
     }
     // A stub record of `model` keyed into both entries as its layout asks, shown.
-    TFrm_IssuedInvoiceStubRecord &keyed(const QString &model) {
+    // `known`: whether the keying knows the layout's items.
+    TFrm_IssuedInvoiceStubRecord &keyed(const QString &model, bool *known = nullptr) {
         auto &f = open<TFrm_IssuedInvoiceStubRecord>(model);
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-        keyByLayout(f, model, number());
+        const bool byLayout = keyByLayout(f, model, number());
+        if (known) *known = byLayout;
         return f;
     }
     QString number() const { return QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0')); }
@@ -239,10 +244,14 @@ TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
     int saved = 0, walked = 0;
     for (const QString &model : stubTemplateNumbers()) {
         SCOPED_TRACE(model.toStdString());
-        // Walked where the keying of a general record saves as it is.
-        auto &plain = keyed(model);
+        // Walked where the keying knows the template's items: its record must save as keyed.
+        bool known = false;
+        auto &plain = keyed(model, &known);
         const bool keyable = save(plain);
         plain.hide();
+        if (known) {
+            EXPECT_TRUE(keyable) << plain.Messages.join('|').toStdString();
+        }
         if (!keyable) continue;
         ++next;
         QList<std::pair<int, int>> filling;
