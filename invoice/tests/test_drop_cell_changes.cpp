@@ -185,6 +185,20 @@ TEST_F(DropCellChanges, TheClearingForTheNextInvoiceKeepsNoCodeOfANameItEmptied)
     EXPECT_GT(emptied, 0);
 }
 
+// Whatever the program writes into a drop cell through the sheet (a trade class shown again, a
+// cell emptied, an area cleared) takes the code of the name it replaced away with it: every drop
+// cell that fills another, of every issue template, is declared with the cell of its code.
+TEST_F(DropCellChanges, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    for (const QString &model : templates) {
+        SCOPED_TRACE(model.toStdString());
+        const auto fills = fillingCells(model);
+        ASSERT_FALSE(fills.isEmpty());
+        reopen(model);
+        fillTemplate(model);
+        qx::testing::expectProgramWritesKeepNamesAndCodes(sheet(), fills);
+    }
+}
+
 namespace {
 
 class StubDropCellChanges : public StubTest {
@@ -296,4 +310,17 @@ TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
     QApplication::clipboard()->setText(clipboard);
     std::cout << saved << " of " << walked << " stub steps saved" << std::endl;
     EXPECT_GE(saved * 2, walked) << "half the steps or more leave a record the form saves";
+}
+
+// The stub records: every drop cell of the first entry that fills another is declared with the
+// cell of its code, and the program's writes to it take that code with the name.
+TEST_F(StubDropCellChanges, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    for (const QString &model : stubTemplateNumbers()) {
+        SCOPED_TRACE(model.toStdString());
+        auto &f = keyed(model);
+        const auto fills = qx::testing::fillingDropCells(*f.Cell_BB_1);
+        EXPECT_FALSE(fills.isEmpty());
+        qx::testing::expectProgramWritesKeepNamesAndCodes(*f.Cell_BB_1, fills);
+        f.hide();
+    }
 }

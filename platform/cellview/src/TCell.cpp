@@ -452,11 +452,19 @@ bool TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool
 bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const std::function<bool()> &write, bool picked) {
     std::vector<std::pair<QPoint, QString>> drops;
     for (const QPoint &c : cells)
-        if (!wb.inputRule(c.x(), c.y(), s).dropItems.isEmpty()) drops.emplace_back(c, wb.cellString(c.x(), c.y(), s));
+        if (!wb.inputRule(c.x(), c.y(), s).dropItems.isEmpty() || wb.dropCodeCell(c.x(), c.y(), s))
+            drops.emplace_back(c, wb.cellString(c.x(), c.y(), s));
     if (drops.empty()) return write();
     const cell::CellsSnapshot before(wb);
     const size_t undoDepth = undo.size();
     if (!write()) return false;
+    // The code of a declared name the change changed goes with the name; the handlers below write
+    // the code of the name now shown.
+    for (const auto &[at, was] : drops) {
+        const auto code = wb.dropCodeCell(at.x(), at.y(), s);
+        if (code && wb.cellString(at.x(), at.y(), s) != was)
+            wb.clearRange(s, Range(code->col, code->row, code->col, code->row), cell::ClearKind::Contents);
+    }
     // A handler may change a drop-list cell of its own accord: the change heard of before it
     // comes back when it is done.
     const auto outer = std::tuple(beforePick, undoBeforePick, pickUndone);

@@ -29,8 +29,9 @@
 //
 // A drop-list cell's value changes in one step, whatever changes it (a pick, Delete, F2 and
 // typing, a paste, Ctrl+Z, a dragged block): the step raises OnDropCellSelected, so the cell that
-// holds its code follows it, or the step is undone whole. A list to choose from only (style 4)
-// holds one of its items or nothing.
+// holds its code follows it, or the step is undone whole. A drop cell declared with the cell of its
+// code (SetDropCodeCell) has that code emptied by the step before its handlers write the code of
+// the name now shown. A list to choose from only (style 4) holds one of its items or nothing.
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
 #include "qx/ui/AreaWindow.h"
