@@ -258,7 +258,7 @@ TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
     int saved = 0, walked = 0;
     for (const QString &model : stubTemplateNumbers()) {
         SCOPED_TRACE(model.toStdString());
-        // Walked where the keying knows the template's items: its record must save as keyed.
+        // Every template with a layout is keyed as it asks: its record must save as keyed.
         bool known = false;
         auto &plain = keyed(model, &known);
         const bool keyable = save(plain);
