@@ -126,18 +126,28 @@ protected:
     }
 
     // A stub record of `model` keyed into both entries as its layout asks: a vehicle trade's three
-    // fees, or one settlement row with, where the template has them, the freight's voyage, dates
-    // and places.
-    void keyByLayout(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &model, const QString &number) {
+    // fees, or one settlement row with, where the template has them, the foreign currency and its
+    // rate and the freight's voyage, dates and places, the charge of the office templates (013,
+    // 014), and every other field the template asks for (the parties and fees of 021). False for a
+    // template without a layout.
+    bool keyByLayout(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &model, const QString &number) {
         using qx::invoice::StubField;
         const qx::invoice::StubLayout *layout = qx::invoice::stubLayoutOf(model);
         if (layout && layout->items == qx::invoice::StubItems::Vehicle) {
             keyVehicle(f, number, {100, 200, 300});
-            return;
+            return true;
         }
         keyGeneral(f, number, 1);
-        if (!layout) return;
+        if (!layout) return false;
         auto &e1 = *f.Entry1;
+        if (layout->has(StubField::MoneyType)) {
+            // A foreign-currency record: the first currency offered, its rate, and the row's price in
+            // that currency (the yuan price the general keying wrote has no cell here).
+            const qx::invoice::TCellInfo currency = e1.position(StubField::MoneyType);
+            choose1(f, currency, f.Cell_BB_1->workbook().inputRule(currency.Col, currency.Row, 0).dropItems.value(0));
+            e1.setNumber(StubField::ExchangeRate, 6.5);
+            for (auto *e : {&e1, f.Entry2.get()}) e->setNumber(qx::invoice::StubItem::PriceForg, 1, 10.0);
+        }
         if (layout->has(StubField::FreightBatch)) {
             const std::pair<StubField, const char *> freight[] = {
                 {StubField::FreightBatch, "远洋一号/0512"}, {StubField::ArriveleaveDate, "2012-05-07"},
@@ -145,9 +155,32 @@ protected:
                 {StubField::UnLoadAddress, "釜山"},      {StubField::TargetAddress, "首尔"}};
             for (const auto &[field, text] : freight) key1(f, e1.position(field), QString::fromUtf8(text));
         }
+        if (layout->items == qx::invoice::StubItems::Office) {
+            // A charge of the office templates: its standard, period and amount, in both entries.
+            for (auto *e : {&e1, f.Entry2.get()}) {
+                e->setText(qx::invoice::StubItem::PayLimit, 1, QStringLiteral("每月"));
+                e->setText(qx::invoice::StubItem::RecvTime, 1, QStringLiteral("2012年5月"));
+                e->setNumber(qx::invoice::StubItem::FootSumRmb, 1, 100);
+            }
+        }
+        if (layout->items == qx::invoice::StubItems::Office || layout->items == qx::invoice::StubItems::Auction) {
+            // Every field the template asks for, the same in both entries: an id of fifteen
+            // characters, an amount of 100, else the field's own label.
+            f.Cell_BB_1->CalculateAll();
+            for (const qx::invoice::StubMandatory &m : layout->mandatory)
+                for (auto *e : {&e1, f.Entry2.get()}) {
+                    if (m.number && e->number(m.field) == 0)
+                        e->setNumber(m.field, 100);
+                    else if (!m.number && e->text(m.field).isEmpty())
+                        e->setText(m.field, QString::fromUtf8(m.label).contains(QStringLiteral("识别号"))
+                                                ? QStringLiteral("370211200000999")
+                                                : QString::fromUtf8(m.label));
+                }
+        }
         f.CellValueChange();
         f.Cell_BB_1->CalculateAll();
         f.Cell_BB_2->CalculateAll();
+        return true;
     }
 
     QList<QPointer<qx::invoice::TFrm_InvoiceStubRecord_Parent>> forms;

@@ -185,6 +185,20 @@ TEST_F(DropCellChanges, TheClearingForTheNextInvoiceKeepsNoCodeOfANameItEmptied)
     EXPECT_GT(emptied, 0);
 }
 
+// Whatever the program writes into a drop cell through the sheet (a trade class shown again, a
+// cell emptied, an area cleared) takes the code of the name it replaced away with it: every drop
+// cell that fills another, of every issue template, is declared with the cell of its code.
+TEST_F(DropCellChanges, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    for (const QString &model : templates) {
+        SCOPED_TRACE(model.toStdString());
+        const auto fills = fillingCells(model);
+        ASSERT_FALSE(fills.isEmpty());
+        reopen(model);
+        fillTemplate(model);
+        qx::testing::expectProgramWritesKeepNamesAndCodes(sheet(), fills);
+    }
+}
+
 namespace {
 
 class StubDropCellChanges : public StubTest {
@@ -194,14 +208,19 @@ protected:
         // Room in the lot for a record a step.
         exec(QStringLiteral("update CN_SELLLIST set CNSL_NUM=5000, CNSL_INVOICENOEND='00005000'"));
         exec(QStringLiteral("update CN_STOREBOOK set INVOICE_NUM=5000, INVOICE_ENDCODE='00005000'"));
-        ASSERT_EQ(trans->LoadFromDB(), 1);
+        // Two currencies besides the yuan, so that a foreign record's currency can be changed.
+        exec(QStringLiteral("insert into ZN_CURRENCYTYPE (MCT_ID, MCT_NAME) values ('156', '人民币元'), ('840', '美元'), "
+                            "('978', '欧元')"));
+        ASSERT_EQ(trans->PRefresh(), 1);
     }
     // A stub record of `model` keyed into both entries as its layout asks, shown.
-    TFrm_IssuedInvoiceStubRecord &keyed(const QString &model) {
+    // `known`: whether the keying knows the layout's items.
+    TFrm_IssuedInvoiceStubRecord &keyed(const QString &model, bool *known = nullptr) {
         auto &f = open<TFrm_IssuedInvoiceStubRecord>(model);
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-        keyByLayout(f, model, number());
+        const bool byLayout = keyByLayout(f, model, number());
+        if (known) *known = byLayout;
         return f;
     }
     QString number() const { return QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0')); }
@@ -239,10 +258,14 @@ TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
     int saved = 0, walked = 0;
     for (const QString &model : stubTemplateNumbers()) {
         SCOPED_TRACE(model.toStdString());
-        // Walked where the keying of a general record saves as it is.
-        auto &plain = keyed(model);
+        // Every template with a layout is keyed as it asks: its record must save as keyed.
+        bool known = false;
+        auto &plain = keyed(model, &known);
         const bool keyable = save(plain);
         plain.hide();
+        if (known) {
+            EXPECT_TRUE(keyable) << plain.Messages.join('|').toStdString();
+        }
         if (!keyable) continue;
         ++next;
         QList<std::pair<int, int>> filling;
@@ -287,4 +310,17 @@ TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
     QApplication::clipboard()->setText(clipboard);
     std::cout << saved << " of " << walked << " stub steps saved" << std::endl;
     EXPECT_GE(saved * 2, walked) << "half the steps or more leave a record the form saves";
+}
+
+// The stub records: every drop cell of the first entry that fills another is declared with the
+// cell of its code, and the program's writes to it take that code with the name.
+TEST_F(StubDropCellChanges, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    for (const QString &model : stubTemplateNumbers()) {
+        SCOPED_TRACE(model.toStdString());
+        auto &f = keyed(model);
+        const auto fills = qx::testing::fillingDropCells(*f.Cell_BB_1);
+        EXPECT_FALSE(fills.isEmpty());
+        qx::testing::expectProgramWritesKeepNamesAndCodes(*f.Cell_BB_1, fills);
+        f.hide();
+    }
 }

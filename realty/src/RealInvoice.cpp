@@ -224,6 +224,13 @@ void Tfm_InvoiceMakeOut_Real::PcellInit() {
                       TInvoiceCommonClass::GetAllDictNameByType(QStringLiteral("dict_realpaytype")).join(QLatin1Char('\n')));
     // The shared service leaves the liquidated-damages price type ("5") out of this list.
     p.SetDropListCell(n("RRIRHPRICETYPENAME"), TInvoiceCommonClass::GetAllDictNameStrByType(QStringLiteral("dict_pricetype")));
+    declareDropCodes(p);
+}
+
+void Tfm_InvoiceMakeOut_Real::declareDropCodes(common::TCellPos &p) {
+    p.SetDropCodeCell(n("PAYTYPENAME"), n("PAYTYPEID"));
+    p.SetDropCodeCell(n("RRIRHAREATYPENAME"), n("RRIRHAREATYPE"));
+    p.SetDropCodeCell(n("RRIRHPRICETYPENAME"), n("RRIRHPRICETYPE"));
 }
 
 void Tfm_InvoiceMakeOut_Real::PSetValue(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,

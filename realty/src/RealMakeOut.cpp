@@ -72,6 +72,7 @@ Tfm_InvoiceMakeOut_RealNomal::Tfm_InvoiceMakeOut_RealNomal(QWidget *owner, commo
 }
 
 void Tfm_InvoiceMakeOut_RealNomal::SetReturnData() {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
     if (!HouseRec || !ProjectRec || !PosMap) return;
     const common::Rec_R_REALREG_HOUSES &h = *HouseRec;
     const common::Rec_R_REALREG &p = *ProjectRec;
@@ -172,6 +173,7 @@ Tfm_InvoiceRealMakeOut_WYJ::Tfm_InvoiceRealMakeOut_WYJ(QWidget *owner, common::T
 }
 
 void Tfm_InvoiceRealMakeOut_WYJ::PcellInit() {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
     Tfm_InvoiceMakeOut_Real::PcellInit();
     common::TCellPos &m = *PosMap;
     constexpr int kLocked = 5, kEditable = 1;
@@ -195,6 +197,7 @@ void Tfm_InvoiceRealMakeOut_WYJ::PcellInit() {
 }
 
 void Tfm_InvoiceRealMakeOut_WYJ::SetReturnData() {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
     if (!ProjectRec || !PosMap) return;
     const common::Rec_R_REALREG &p = *ProjectRec;
     common::TCellPos &m = *PosMap;

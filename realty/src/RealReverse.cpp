@@ -109,6 +109,7 @@ bool Tfm_InvoiceRealChargeOff::reversesHouse() const {
 }
 
 void Tfm_InvoiceRealChargeOff::PcellInit() {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
     Tfm_InvoiceMakeOut_Real::PcellInit();
     if (!PosMap || SourceInvoices.empty()) return;
     common::TCellPos &p = *PosMap;
@@ -188,6 +189,7 @@ void Tfm_InvoiceRealChargeOff::bookingCompleted() {
 // ---------------------------------------------------------------- an issued invoice shown
 
 void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
+    const cell::SheetOps::NamesTogether together(*form.Cell_BB);
     if (!form.PcellInit_GLOB()) return;
     if (!form.PosMap || form.SourceInvoices.empty()) return;
     common::TCellPos &p = *form.PosMap;

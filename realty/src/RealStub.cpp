@@ -154,6 +154,9 @@ void Tfm_InvoiceStubRealBase::PcellInit() {
         p->SetDropListCell(n("RRIRHPRICETYPENAME"), TInvoiceCommonClass::GetAllDictNameStrByType(QStringLiteral("dict_pricetype")));
         p->SetDropListCell(n("RECVNAME"), receivers);
         p->SetDropListCell(n("ZICINVOICECODE"), TInvoiceCommonClass::GetAllDictIdStrByType(QStringLiteral("dict_invoiceCode")));
+        declareDropCodes(*p);
+        p->SetDropCodeCell(n("USERNAME"), n("USERID"));
+        p->SetDropCodeCell(n("RECVNAME"), n("RECVID"));
         p->SetCellString(n("BTOID"), SubId);
         p->SetCellString(n("BTONAME"), SubName);
         p->SetCellString(n("RRIRHHOUSEID"), HouseId);

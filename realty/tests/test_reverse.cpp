@@ -128,8 +128,8 @@ TEST_F(Reverse, LiquidatedDamagesReversalBooksNoHouseRows) {
     auto *f = openForm<Tfm_InvoiceRealChargeOff>(listed("1"));
     ASSERT_EQ(f->SourceInvoices.size(), 1u);
     EXPECT_FALSE(f->reversesHouse());
-    f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
     f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
+    f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
     realtest::PaperPrompt prompt(false);
     f->btnSaveClick();
     EXPECT_EQ(f->ModalResult, qx::invoice::mrOk) << dialogs.messages().join(QLatin1Char('|')).toStdString();
@@ -143,8 +143,8 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
     const auto chosen = listed("1");
     const QStringList before = localState();
     auto *f = openForm<Tfm_InvoiceRealChargeOff>(chosen);
-    f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
     f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
+    f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
 
     struct Case {
         const char *name;

@@ -264,6 +264,19 @@ TEST_F(Stub, BothSheetsRunTheTemplatesOwnLeavingCheck) {
 // way the sheet offers (in both sheets where both key it) on a keyed stub, is sent with what it
 // shows: the cells it fills hold what a pick of the name shown writes, or nothing for an empty
 // name, and the bureau receives those codes.
+// The program's own writes to each drop cell of the stub that fills another (a name written, an
+// emptied cell, a cleared area) take its code with the name.
+TEST_F(Stub, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    exec(inv(), QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) values "
+                               "('dict_realpaytype', '04', '转帐', 1, 4), ('dict_areatype', '2', '使用面积', 1, 2)"));
+    auto *f = stubForm();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    const auto filling = qx::testing::fillingDropCells(*f->Cell_BB);
+    EXPECT_FALSE(filling.isEmpty());
+    qx::testing::expectProgramWritesKeepNamesAndCodes(*f->Cell_BB, filling);
+}
+
 TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
     // A second payment and area type, so that a pick changes what the first wrote.
     exec(inv(), QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) values "
@@ -349,6 +362,15 @@ TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
 // so that each step is a sale of its own), is issued with what it shows: the cells
 // it fills hold what a pick of the name shown writes, or no code for an empty name, and both the
 // bureau's request and the invoice it keeps (as a reprint reads it) carry those codes.
+// The program's own writes to each drop cell of the sale (payment, price and area type) take its
+// code with the name.
+TEST_F(OnlineFixture, TheProgramsWritesToADropCellOfTheSaleTakeItsCodeWithTheName) {
+    ASSERT_TRUE(shownSale(1000));
+    const auto filling = qx::testing::fillingDropCells(*form->Cell_BB);
+    EXPECT_GE(filling.size(), 3) << "the payment, price and area types fill their codes";
+    qx::testing::expectProgramWritesKeepNamesAndCodes(*form->Cell_BB, filling);
+}
+
 TEST_F(OnlineFixture, TheSaleIsSentAndKeptWithTheCodesOfTheNamesShown) {
     const QString clipboard = QApplication::clipboard()->text();
     // The drop cells that fill another, and the cells each fills.

@@ -60,6 +60,8 @@ void Tfm_InvoiceMakeOutParent::pcellInitNamed() {
         p.SetCellString(QStringLiteral("USERNAME"), UserRight->USERNAME);
     }
     p.SetDropListCell(QStringLiteral("PAYTYPENAME"), TInvoiceCommonClass::GetAllPayTypeStr());
+    p.SetDropCodeCell(QStringLiteral("PAYTYPENAME"), QStringLiteral("PAYTYPEID"));
+    p.SetDropCodeCell(QStringLiteral("PAYERTYPENAME"), QStringLiteral("PAYERTYPE"));
 }
 
 void Tfm_InvoiceMakeOutParent::PcellInit_021() { pcellInitNamed(); }
@@ -195,9 +197,9 @@ void Tfm_InvoiceMakeOutParent::setCellRecordNamed(bool vehicle, const QString &f
     put("BUYERIDENTIFYID", text("CUL_REPRTPNAME"));
     put("SELLERIDENTIFYID", text("CUL_REPRTPCODE"));
     if (vehicle) {
-        put("PAYERTYPE", text("CUL_TARGETADDRESS"));
         put("PAYERTYPENAME", TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_payertype"),
                                                                       text("CUL_TARGETADDRESS")));
+        put("PAYERTYPE", text("CUL_TARGETADDRESS"));
     }
     put("RECVNAME", text("CUL_RECVNAME"));
     put("RECVID", text("CUL_RECVCODE"));

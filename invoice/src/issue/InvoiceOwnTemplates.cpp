@@ -144,6 +144,10 @@ void Tfm_InvoiceMakeOutParent::pcellInitOwn(int n) {
         o.tradeCol, o.tradeRow, kSheet,
         TInvoiceCommonClass::GetAllHYFL(KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), conn), 4);
     Cell_BB->SetDroplistCell(o.payTypeCol, o.payTypeRow, kSheet, TInvoiceCommonClass::GetAllPayTypeStr(), 4);
+    // Each name and the cell of its code: trade class, payment type, item classes.
+    Cell_BB->SetDropCodeCell(o.tradeCol, o.tradeRow, kSheet, o.tradeCodeCol, o.tradeRow);
+    Cell_BB->SetDropCodeCell(o.payTypeCol, o.payTypeRow, kSheet, o.codeColumn, o.payTypeRow);
+    for (int r = o.firstItemRow; r < o.firstItemRow + 5; ++r) Cell_BB->SetDropCodeCell(2, r, kSheet, o.codeColumn, r);
 }
 
 // ---------------------------------------------------------------- a stored invoice

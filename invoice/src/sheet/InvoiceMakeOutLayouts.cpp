@@ -275,6 +275,11 @@ void Tfm_InvoiceMakeOutParent::pcellInitLayout(Layout layout) {
                              4);
     if (g.foreign) Cell_BB->SetDroplistCell(11, 18, kLayoutSheet, TInvoiceCommonClass::GetAllMCT_NAME(conn), 4);
     Cell_BB->SetDroplistCell(4, g.base + 2, kLayoutSheet, TInvoiceCommonClass::GetAllPayTypeStr(), 4);
+    // Each name and the cell of its code: trade class, currency, payment type, item classes.
+    Cell_BB->SetDropCodeCell(7, 6, kLayoutSheet, 14, 6);
+    if (g.foreign) Cell_BB->SetDropCodeCell(11, 18, kLayoutSheet, 14, 18);
+    Cell_BB->SetDropCodeCell(4, g.base + 2, kLayoutSheet, 14, g.base + 2);
+    for (int r = 11; r <= 15; ++r) Cell_BB->SetDropCodeCell(2, r, kLayoutSheet, 14, r);
 }
 
 void Tfm_InvoiceMakeOutParent::pSetValueLayout(Layout layout) {

@@ -191,10 +191,15 @@ int Tfm_InvoiceMakeOutParent::templateNumber() const {
     }
 
 // SetCellRecord
-void Tfm_InvoiceMakeOutParent::SetCellRecord(const QString &fileCode) { QX_DISPATCH(SetCellRecord, (fileCode)) }
+// A stored invoice is written name and code together, whatever order its reader keeps.
+void Tfm_InvoiceMakeOutParent::SetCellRecord(const QString &fileCode) {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
+    QX_DISPATCH(SetCellRecord, (fileCode))
+}
 
 // PcellInit
 void Tfm_InvoiceMakeOutParent::PcellInit() {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
     if (PcellInit_GLOB()) PcellInit_Template();
 }
 void Tfm_InvoiceMakeOutParent::PcellInit_Template() { QX_DISPATCH(PcellInit, ()) }
@@ -221,11 +226,13 @@ void Tfm_InvoiceMakeOutParent::PSetValue(common::TCN_UPINVOICEINFO *info, common
 
 // SetCellRecord_KPSJ: an invoice from an external invoice data record
 void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ(const QString &recordKey) {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
     QX_DISPATCH(SetCellRecord_KPSJ, (recordKey))
 }
 
 // clearCell
 void Tfm_InvoiceMakeOutParent::clearCell() {
+    const cell::SheetOps::NamesTogether together(*Cell_BB);
     QX_DISPATCH(clearCell, ())
     inputCleared();
 }

@@ -354,6 +354,16 @@ void TInvoiceCell::SetCellInitData() {
         SetRepRtpName(EnterpriseName);
         SetRepRtpCode(EnterpriseTaxId);
     }
+    // Each name and the cell of its code.
+    const auto declare = [this](const TCellInfo &name, const TCellInfo &code) {
+        if (name.Col && code.Col) cell_.SetDropCodeCell(name.Col, name.Row, name.Sheet, code.Col, code.Row);
+    };
+    declare(position(F::TtName), position(F::TtId));
+    declare(position(F::InvoiceUserName), position(F::InvoiceUserId));
+    declare(position(F::MoneyType), position(F::MoneyTypeId));
+    declare(position(F::PayTypeName), position(F::PayTypeId));
+    declare(position(F::PayerTypeName), position(F::PayerType));
+    for (int i = 1; i <= kStubItemRows; ++i) declare(position(I::ItName, i), position(I::ItId, i));
 }
 
 void TInvoiceCell::SetCellReadOnly() {
@@ -579,6 +589,8 @@ QString TInvoiceCell::findFileCode(const QString &code, const QString &number) {
 
 void TInvoiceCell::QueryAndShowInvoice(const QString &code, const QString &number) {
     const QString fileCode = findFileCode(code, number);
+    // A stored record is written name and code together, whatever order its fields are read in.
+    const cell::SheetOps::NamesTogether together(cell_);
     QueryAndShowInvoice_main(fileCode);
     QueryAndShowInvoice_js(fileCode);
     // The roll form has no collected-on-behalf rows and never looks at them.
@@ -598,6 +610,7 @@ void TInvoiceCell::QueryAndShowInvoice_main(const QString &fileCode) {
         q.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
         if (q.eof()) return;
         db::Connection &conn = connection();
+        const cell::SheetOps::NamesTogether together(cell_);
         for (const StubLoad &l : layout_->load) {
             const QString column = l.column ? QString::fromLatin1(l.column) : QString();
             const QString stored = l.column ? q.text(column) : QString();
@@ -643,6 +656,7 @@ void TInvoiceCell::QueryAndShowInvoice_dd(const QString &fileCode) {
 // Issuing numbers the rows of an invoice from 0: the stored row i stands on item row i + 1, the
 // first item row of the sheet and the following ones. A row outside the five is not shown.
 void TInvoiceCell::loadRows(const QString &fileCode, bool collected) {
+    const cell::SheetOps::NamesTogether together(cell_);
     try {
         db::Connection &conn = connection();
         db::Query q(conn, collected ? QStringLiteral("select * FROM CN_UPINVOICEINFO_REPITEM where CUL_FILECODE=:CUL_FILECODE "

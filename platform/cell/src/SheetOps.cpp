@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace qx::cell {
@@ -84,17 +85,25 @@ int SheetOps::GetRows(int sheet) const { return workbook().validSheet(sheet) ? w
 // ---- values ----
 
 QString SheetOps::GetCellString(int col, int row, int sheet) const { return workbook().cellString(col, row, sheet); }
-void SheetOps::SetCellString(int col, int row, int sheet, const QString &text) { workbook().setCellString(col, row, sheet, text); }
+void SheetOps::SetCellString(int col, int row, int sheet, const QString &text) {
+    writingNames(sheet, Range(col, row, col, row), [&] { workbook().setCellString(col, row, sheet, text); });
+}
 double SheetOps::GetCellDouble(int col, int row, int sheet) const { return workbook().cellDouble(col, row, sheet); }
-void SheetOps::SetCellDouble(int col, int row, int sheet, double value) { workbook().setCellDouble(col, row, sheet, value); }
+void SheetOps::SetCellDouble(int col, int row, int sheet, double value) {
+    writingNames(sheet, Range(col, row, col, row), [&] { workbook().setCellDouble(col, row, sheet, value); });
+}
 void SheetOps::SetCellDateTime(int col, int row, int sheet, const QString &text) {
-    // dropped: the control's operation answers nothing; a text that is no date leaves the cell as it was
-    (void)workbook().setCellDateTime(col, row, sheet, text);
+    writingNames(sheet, Range(col, row, col, row), [&] {
+        // dropped: the control's operation answers nothing; a text that is no date leaves the cell as it was
+        (void)workbook().setCellDateTime(col, row, sheet, text);
+    });
 }
 QString SheetOps::GetFormula(int col, int row, int sheet) const { return workbook().formula(col, row, sheet); }
 void SheetOps::SetFormula(int col, int row, int sheet, const QString &formula) {
-    // dropped: the control's operation answers nothing; a formula that does not parse leaves the cell as it was
-    (void)workbook().setFormula(col, row, sheet, formula);
+    writingNames(sheet, Range(col, row, col, row), [&] {
+        // dropped: the control's operation answers nothing; a formula that does not parse leaves the cell as it was
+        (void)workbook().setFormula(col, row, sheet, formula);
+    });
 }
 void SheetOps::CalculateAll() { workbook().calculateAll(); }
 void SheetOps::CalculateSheet(int sheet) { workbook().calculateSheet(sheet); }
@@ -103,11 +112,61 @@ void SheetOps::SaveEdit() {}
 void SheetOps::Clear(int kind) {
     const int s = workbook().currentSheet();
     const CursorCell c = cursorOf(s);
-    workbook().clearRange(s, Range(c.col, c.row, c.col, c.row), kind);
+    writingNames(s, Range(c.col, c.row, c.col, c.row), [&] { workbook().clearRange(s, Range(c.col, c.row, c.col, c.row), kind); });
 }
 
 void SheetOps::ClearArea(int col1, int row1, int col2, int row2, int sheet, int kind) {
-    workbook().clearRange(sheet, Range(col1, row1, col2, row2).normalized(), kind);
+    const Range area = Range(col1, row1, col2, row2).normalized();
+    writingNames(sheet, area, [&] { workbook().clearRange(sheet, area, kind); });
+}
+
+// ---- drop cells and their codes ----
+
+void SheetOps::SetDropCodeCell(int col, int row, int sheet, int codeCol, int codeRow) {
+    // dropped: the control's operation answers nothing; a cell outside the sheet declares nothing
+    (void)workbook().setDropCodeCell(col, row, sheet, codeCol, codeRow);
+}
+
+void SheetOps::SetDropCellName(int col, int row, int sheet, const QString &name, const QString &code) {
+    SetCellString(col, row, sheet, name);
+    if (const auto at = workbook().dropCodeCell(col, row, sheet)) SetCellString(at->col, at->row, at->sheet, code);
+}
+
+SheetOps::NamesTogether::NamesTogether(SheetOps &sheet) : sheet_(sheet) {
+    if (sheet_.namesTogether_++ > 0) return;
+    const Workbook &wb = sheet_.workbook();
+    sheet_.heldNames_.clear();
+    for (int s = 0; s < wb.sheetCount(); ++s)
+        for (const auto &[name, code] : wb.dropCodeCells(s, Range(1, 1, wb.cols(s), wb.rows(s))))
+            sheet_.heldNames_.push_back({name, code, wb.cellString(name.col, name.row, s), wb.cellString(code.col, code.row, s)});
+}
+
+SheetOps::NamesTogether::~NamesTogether() {
+    if (--sheet_.namesTogether_ > 0) return;
+    Workbook &wb = sheet_.workbook();
+    for (const HeldName &h : std::exchange(sheet_.heldNames_, {})) {
+        if (!wb.validCell(h.name.col, h.name.row, h.name.sheet) || !wb.validCell(h.code.col, h.code.row, h.code.sheet)) continue;
+        if (wb.cellString(h.name.col, h.name.row, h.name.sheet) == h.nameText ||
+            wb.cellString(h.code.col, h.code.row, h.code.sheet) != h.codeText)
+            continue;
+        wb.clearRange(h.code.sheet, Range(h.code.col, h.code.row, h.code.col, h.code.row), ClearKind::Contents);
+    }
+}
+
+void SheetOps::writingNames(int sheet, const Range &area, const std::function<void()> &write) {
+    if (namesTogether_ > 0) {
+        write();
+        return;
+    }
+    Workbook &wb = workbook();
+    std::vector<std::pair<std::pair<CellAddress, CellAddress>, QString>> names;
+    for (const auto &d : wb.dropCodeCells(sheet, area)) names.emplace_back(d, wb.cellString(d.first.col, d.first.row, sheet));
+    write();
+    for (const auto &[d, was] : names) {
+        const auto &[at, code] = d;
+        if (wb.cellString(at.col, at.row, sheet) == was || area.contains(code.col, code.row)) continue;
+        wb.clearRange(sheet, Range(code.col, code.row, code.col, code.row), ClearKind::Contents);
+    }
 }
 
 // ---- cell properties ----
@@ -225,8 +284,12 @@ void SheetOps::CopyRange(int col1, int row1, int col2, int row2) {
 void SheetOps::Paste(int col, int row, int kind, int /*reserved*/, int kind2) {
     if (copied_.isEmpty()) return;
     SaveEdit();
-    // dropped: the control's operation answers nothing; a place outside the sheet takes no cell
-    (void)workbook().paste(workbook().currentSheet(), col, row, copied_, kind != 0 ? kind : kind2);
+    const int s = workbook().currentSheet();
+    const Range area(col, row, col + copied_.source.width() - 1, row + copied_.source.height() - 1);
+    writingNames(s, area, [&] {
+        // dropped: the control's operation answers nothing; a place outside the sheet takes no cell
+        (void)workbook().paste(s, col, row, copied_, kind != 0 ? kind : kind2);
+    });
 }
 
 void SheetOps::MergeCells(int col1, int row1, int col2, int row2) {

@@ -360,6 +360,7 @@ Workbook &Workbook::operator=(Workbook &&o) noexcept {
     images_ = std::move(o.images_);
     palette_ = std::move(o.palette_);
     names_ = std::move(o.names_);
+    dropCodes_ = std::move(o.dropCodes_);
     ++revision_;
     impl_ = std::make_unique<WorkbookImpl>(*this);
     o.reset();
@@ -381,6 +382,7 @@ void Workbook::reset() {
     images_.clear();
     palette_ = defaultPalette();
     names_.clear();
+    dropCodes_.clear();
     impl_->invalidate();
 }
 
@@ -956,6 +958,27 @@ bool Workbook::setDropList(int col, int row, int s, const QString &items, int st
     r.dropItems = list;
     r.dropStyle = list.isEmpty() ? DropStyle::None : style;
     return setInputRule(col, row, s, r);
+}
+
+bool Workbook::setDropCodeCell(int col, int row, int s, int codeCol, int codeRow) {
+    if (!validCell(col, row, s) || (codeCol != 0 && !validCell(codeCol, codeRow, s))) return false;
+    const CellAddress at{col, row, s};
+    std::erase_if(dropCodes_, [&](const auto &d) { return d.first == at; });
+    if (codeCol != 0) dropCodes_.emplace_back(at, CellAddress{codeCol, codeRow, s});
+    return true;
+}
+
+std::optional<CellAddress> Workbook::dropCodeCell(int col, int row, int s) const {
+    for (const auto &[at, code] : dropCodes_)
+        if (at == CellAddress{col, row, s}) return code;
+    return std::nullopt;
+}
+
+std::vector<std::pair<CellAddress, CellAddress>> Workbook::dropCodeCells(int s, const Range &range) const {
+    std::vector<std::pair<CellAddress, CellAddress>> found;
+    for (const auto &d : dropCodes_)
+        if (d.first.sheet == s && range.contains(d.first.col, d.first.row)) found.push_back(d);
+    return found;
 }
 
 QString Workbook::cellTip(int col, int row, int s) const {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace qx::cell;
 
 namespace {
@@ -125,6 +128,65 @@ TEST_F(TwoSheets, TheCursorIsKeptPerSheetAndFollowsRowChanges) {
     ops.Clear(1);   // the cursor cell only
     EXPECT_EQ(ops.GetCellString(2, 2, 0), QString());
     EXPECT_EQ(ops.GetCellString(3, 4, 0), QStringLiteral("y"));
+}
+
+// A drop cell declared with the cell of its code keeps no code beside a name it no longer shows,
+// whatever write of the sheet changes the name; a write that leaves the name as it was, or writes
+// the code with it, keeps the code. Writes held together (a stored record read code first) pair
+// at their end.
+TEST_F(TwoSheets, AWriteThatChangesADeclaredNameEmptiesItsCode) {
+    ops.SetDroplistCell(2, 3, 0, QStringLiteral("现金\n转帐"), 4);
+    ops.SetDropCodeCell(2, 3, 0, 4, 3);
+    const auto named = [&](const QString &name, const QString &code) {
+        ops.SetCellString(2, 3, 0, name);
+        ops.SetCellString(4, 3, 0, code);
+    };
+    const auto copyOf = [&](const QString &text) {
+        ops.SetCellString(6, 10, 0, text);
+        ops.CopyRange(6, 10, 6, 10);
+        ops.SetCellString(6, 10, 0, QString());
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+        QString name, code;   // what the two cells hold after it
+    };
+    const std::vector<Case> cases{
+        {"another name", [&] { ops.SetCellString(2, 3, 0, QStringLiteral("转帐")); }, QStringLiteral("转帐"), QString()},
+        {"the same name", [&] { ops.SetCellString(2, 3, 0, QStringLiteral("现金")); }, QStringLiteral("现金"), QStringLiteral("01")},
+        {"emptied", [&] { ops.SetCellString(2, 3, 0, QString()); }, QString(), QString()},
+        {"a number", [&] { ops.SetCellDouble(2, 3, 0, 7); }, QStringLiteral("7"), QString()},
+        {"a formula", [&] { ops.SetFormula(2, 3, 0, QStringLiteral("1+1")); }, QStringLiteral("2"), QString()},
+        {"an area cleared", [&] { ops.ClearArea(1, 1, 3, 5, 0, 1); }, QString(), QString()},
+        {"an area over name and code", [&] { ops.ClearArea(1, 1, 5, 5, 0, 0); }, QString(), QString()},
+        {"the cursor cell cleared", [&] { ops.MoveToCell(2, 3); ops.Clear(1); }, QString(), QString()},
+        {"pasted over", [&] { copyOf(QStringLiteral("转帐")); ops.Paste(2, 3, 1, 0, 0); }, QStringLiteral("转帐"), QString()},
+        {"name and code", [&] { ops.SetDropCellName(2, 3, 0, QStringLiteral("转帐"), QStringLiteral("04")); },
+         QStringLiteral("转帐"), QStringLiteral("04")},
+        {"code first, held together", [&] {
+             const SheetOps::NamesTogether together(ops);
+             ops.SetCellString(4, 3, 0, QStringLiteral("04"));
+             ops.SetCellString(2, 3, 0, QStringLiteral("转帐"));
+         }, QStringLiteral("转帐"), QStringLiteral("04")},
+        {"a name alone, held together", [&] {
+             const SheetOps::NamesTogether together(ops);
+             ops.SetCellString(2, 3, 0, QStringLiteral("转帐"));
+         }, QStringLiteral("转帐"), QString()},
+        {"another sheet", [&] { ops.SetCellString(2, 3, 1, QStringLiteral("转帐")); }, QStringLiteral("现金"), QStringLiteral("01")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        named(QStringLiteral("现金"), QStringLiteral("01"));
+        c.write();
+        EXPECT_EQ(ops.GetCellString(2, 3, 0), c.name);
+        EXPECT_EQ(ops.GetCellString(4, 3, 0), c.code);
+    }
+    // The declaration is the workbook's as shown: a file opened in its place has none.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(ops.SaveFile(dir.filePath(QStringLiteral("a.cll"))), 1);
+    ASSERT_EQ(ops.OpenFile(dir.filePath(QStringLiteral("a.cll")), QString()), 1);
+    EXPECT_FALSE(ops.workbook().dropCodeCell(2, 3, 0));
 }
 
 TEST(WorkbookOps, WorksOnABorrowedWorkbookAndStoresDisplaySettingsInIt) {

@@ -452,11 +452,19 @@ bool TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool
 bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const std::function<bool()> &write, bool picked) {
     std::vector<std::pair<QPoint, QString>> drops;
     for (const QPoint &c : cells)
-        if (!wb.inputRule(c.x(), c.y(), s).dropItems.isEmpty()) drops.emplace_back(c, wb.cellString(c.x(), c.y(), s));
+        if (!wb.inputRule(c.x(), c.y(), s).dropItems.isEmpty() || wb.dropCodeCell(c.x(), c.y(), s))
+            drops.emplace_back(c, wb.cellString(c.x(), c.y(), s));
     if (drops.empty()) return write();
     const cell::CellsSnapshot before(wb);
     const size_t undoDepth = undo.size();
     if (!write()) return false;
+    // The code of a declared name the change changed goes with the name; the handlers below write
+    // the code of the name now shown.
+    for (const auto &[at, was] : drops) {
+        const auto code = wb.dropCodeCell(at.x(), at.y(), s);
+        if (code && wb.cellString(at.x(), at.y(), s) != was)
+            wb.clearRange(s, Range(code->col, code->row, code->col, code->row), cell::ClearKind::Contents);
+    }
     // A handler may change a drop-list cell of its own accord: the change heard of before it
     // comes back when it is done.
     const auto outer = std::tuple(beforePick, undoBeforePick, pickUndone);
@@ -675,6 +683,12 @@ void TCellPrivate::pasteClipboard() {
             applyOperatorText(col, row, s, fields[j], true);
         }
     }
+}
+
+void TCellPrivate::cutSelection() {
+    if (wb.options().readOnly) return;
+    copySelection();
+    deleteSelection();
 }
 
 void TCellPrivate::deleteSelection() {
@@ -1004,6 +1018,12 @@ void TCell::keyPressEvent(QKeyEvent *event) {
     event->accept();
     if (approve == 0) return;
 
+    // Cut (Ctrl+X, and Shift+Delete where the platform's keys have it): the selection copied, then
+    // emptied as Delete empties it, so a drop cell's code goes with its name.
+    if (event->matches(QKeySequence::Cut)) {
+        d->cutSelection();
+        return;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;

@@ -99,7 +99,7 @@ void TCell::SaveEdit() { d->commitEdit(); }
 
 void TCell::Clear(int kind) {
     d->cancelEdit();
-    d->wb.clearRange(d->sheet(), d->sel, kind);
+    writingNames(d->sheet(), d->sel, [&] { d->wb.clearRange(d->sheet(), d->sel, kind); });
 }
 
 void TCell::ClearArea(int col1, int row1, int col2, int row2, int sheet, int kind) {

@@ -161,6 +161,8 @@ struct TCellPrivate {
     void copySelection();
     void pasteClipboard();
     void deleteSelection();
+    // The selection copied to the clipboard, then emptied in the one step of Delete.
+    void cutSelection();
     bool moveBlock(QPoint fromCell, QPoint toCell);
 
     // Printing.

@@ -438,6 +438,12 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
         cell.MoveToCell(col, 3);
         QTest::keyClick(&cell, k, mods);
     };
+    // A cut copies the name before it empties the cell.
+    const auto cut = [&](Qt::Key k, Qt::KeyboardModifiers mods) {
+        QApplication::clipboard()->clear();
+        key(2, k, mods);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("转帐"));
+    };
     struct Step {
         const char *what;
         std::function<void()> act;
@@ -460,6 +466,10 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
              QTest::keyClick(&cell, Qt::Key_Delete);
          }, QString(), true},
         {"undo of the block", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
+        {"Ctrl+X", [&] { cut(Qt::Key_X, Qt::ControlModifier); }, QString(), true},
+        {"undo of the cut", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
+        {"Shift+Delete", [&] { cut(Qt::Key_Delete, Qt::ShiftModifier); }, QString(), true},
+        {"paste of what was cut", [&] { key(2, Qt::Key_V, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
         {"a dragged block", [&] {
              cell.MoveToCell(2, 3);
              const QRect from = cell.cellRect(2, 3);
@@ -481,6 +491,9 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
     pick(QStringLiteral("转帐"));
     fail = true;
     key(2, Qt::Key_Delete);
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
+    key(2, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
     EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
     fail = false;

@@ -70,6 +70,9 @@ public:
     void SetCellLimitText(const QString &name, int length);
     // Items separated by line feeds; drop-list style 4.
     void SetDropListCell(const QString &name, const QString &items);
+    // Declares the cell of `codeName` the one that holds the code of the name in the drop cell of
+    // `name` (SheetOps::SetDropCodeCell); nothing when either is unmapped or they lie on two sheets.
+    void SetDropCodeCell(const QString &name, const QString &codeName);
     void SetCellMinus(const QString &name, int flag);
     void SetCellInput(const QString &name, int type);
     void SetCellBackColor(const QString &name, int colorIndex);

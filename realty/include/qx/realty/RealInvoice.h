@@ -169,6 +169,8 @@ public:
     void clearCell() override;
     void SetCellLimitForText() override;
     void DropCellChange(int col, int row) override;
+    // Declares the code cell of each drop cell of a sale's sheet: payment, area and price type.
+    static void declareDropCodes(common::TCellPos &p);
 
     // The A101 record of the sheet.
     virtual common::TCN_UPINVOICEINFO CreatePrec();

@@ -113,8 +113,42 @@ inline QMap<std::pair<int, int>, QStringList> fillingDropCells(cellview::TCell &
     return filling;
 }
 
+// The program's own writes to each drop cell that fills another (`filling`, with the cells its pick
+// writes): the cell is declared with the cell of its code, which is one its pick writes, and a name
+// written through the sheet (another item, an emptied cell, a cleared area) leaves that code empty,
+// while a name written with its code keeps the code. Each write starts from a pick of the first item.
+inline void expectProgramWritesKeepNamesAndCodes(cellview::TCell &sheet, const QMap<std::pair<int, int>, QStringList> &filling) {
+    const cell::Workbook &wb = sheet.workbook();
+    for (auto it = filling.begin(); it != filling.end(); ++it) {
+        const auto [col, row] = it.key();
+        SCOPED_TRACE(QStringLiteral("(%1,%2)").arg(col).arg(row).toStdString());
+        const auto code = wb.dropCodeCell(col, row, 0);
+        ASSERT_TRUE(code.has_value()) << "no code cell declared";
+        EXPECT_TRUE(it.value().contains(QStringLiteral("%1:%2").arg(code->col).arg(code->row)))
+            << "the declared code cell " << code->col << ":" << code->row << " is not what the pick writes: "
+            << it.value().join(QLatin1Char(' ')).toStdString();
+        const QStringList items = wb.inputRule(col, row, 0).dropItems;
+        const std::vector<std::pair<const char *, std::function<void()>>> writes{
+            {"another name", [&] { sheet.SetCellString(col, row, 0, items.value(1)); }},
+            {"emptied", [&] { sheet.SetCellString(col, row, 0, QString()); }},
+            {"cleared", [&] { sheet.ClearArea(col, row, col, row, 0, 1); }},
+        };
+        for (const auto &[what, write] : writes) {
+            SCOPED_TRACE(what);
+            ASSERT_TRUE(pickFromDropList(sheet, col, row, items.value(0)));
+            ASSERT_FALSE(sheet.GetCellString(code->col, code->row, 0).trimmed().isEmpty()) << "the pick wrote no code";
+            write();
+            EXPECT_EQ(sheet.GetCellString(code->col, code->row, 0), QString());
+        }
+        ASSERT_TRUE(pickFromDropList(sheet, col, row, items.value(0)));
+        sheet.SetDropCellName(col, row, 0, items.value(1), QStringLiteral("X1"));
+        EXPECT_EQ(sheet.GetCellString(code->col, code->row, 0), QStringLiteral("X1"));
+    }
+}
+
 // A change the operator makes to a drop cell, by each of the ways the sheet offers: a pick, Delete,
-// Backspace, F2 and the text removed, a paste, a pick taken back with Ctrl+Z.
+// Backspace, F2 and the text removed, a paste, a cut (Ctrl+X, Shift+Delete), a pick taken back
+// with Ctrl+Z.
 struct DropCellAction {
     const char *what;
     // Changes the drop cell (col, row); `other` is an item it does not show.
@@ -142,6 +176,10 @@ inline const std::vector<DropCellAction> &dropCellActions() {
         {"pasted", [](cellview::TCell &s, int col, int row, const QString &other) {
              QApplication::clipboard()->setText(other);
              keyAtCell(s, col, row, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"cut", [](cellview::TCell &s, int col, int row, const QString &) { keyAtCell(s, col, row, Qt::Key_X, Qt::ControlModifier); }},
+        {"cut by Shift+Delete", [](cellview::TCell &s, int col, int row, const QString &) {
+             keyAtCell(s, col, row, Qt::Key_Delete, Qt::ShiftModifier);
          }},
         {"picked, then undone", [](cellview::TCell &s, int col, int row, const QString &other) {
              EXPECT_TRUE(pickFromDropList(s, col, row, other));

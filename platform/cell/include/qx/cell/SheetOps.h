@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -152,6 +153,30 @@ public:
     virtual void SetShowCellTip(bool on);
     virtual int Border() const;
     virtual void SetBorder(int border);
+    // ---- drop cells and their codes ----
+    // Declares (codeCol, codeRow) of `sheet` the cell that holds the code of the name shown in the
+    // drop cell (col, row). From then on a write through the sheet that changes that name (the
+    // program's SetCellString, SetCellDouble, SetCellDateTime, SetFormula, Clear, ClearArea and
+    // Paste, and the operator's input in the widget) empties the code with it: whoever writes a
+    // name writes its code after it, or both at once through SetDropCellName, so that a name never
+    // stands beside the code of another.
+    void SetDropCodeCell(int col, int row, int sheet, int codeCol, int codeRow);
+    // The name into the drop cell (col, row) and `code` into the cell declared to hold its code.
+    void SetDropCellName(int col, int row, int sheet, const QString &name, const QString &code);
+    // While one lives, a program's writes of names and codes to the sheet are taken as one: a
+    // reader of a stored record that writes each code before its name keeps the pair. When the
+    // outermost ends, every declared name it changed whose code it left as it was has its code
+    // emptied, as a single write would have.
+    class NamesTogether {
+    public:
+        explicit NamesTogether(SheetOps &sheet);
+        ~NamesTogether();
+        NamesTogether(const NamesTogether &) = delete;
+        NamesTogether &operator=(const NamesTogether &) = delete;
+
+    private:
+        SheetOps &sheet_;
+    };
     // Per sheet; `show` 0 hides.
     virtual void ShowSheetLabel(int show, int sheet);
     virtual void ShowTopLabel(int show, int sheet);
@@ -209,12 +234,24 @@ protected:
         return true;
     }
 
+    // Runs `write`, which may change cells of `area` on `sheet`, then empties the code of each
+    // declared drop cell of the area whose text the write changed (a code cell inside the area is
+    // left as the write made it).
+    void writingNames(int sheet, const Range &area, const std::function<void()> &write);
+
     // The range CopyRange took, for Paste.
     CellBlock copied_;
 
 private:
     void changeOption(bool WorkbookOptions::*field, bool on);
     std::vector<CursorCell> cursors_;
+    // The open NamesTogether scopes, and each declared name and code as the outermost found them.
+    struct HeldName {
+        CellAddress name, code;
+        QString nameText, codeText;
+    };
+    int namesTogether_ = 0;
+    std::vector<HeldName> heldNames_;
 };
 
 // The operation set over a workbook without any screen: owns a workbook of its own, or works

@@ -565,6 +565,15 @@ public:
     bool setCellLimitText(int col, int row, int s, int length);
     // Items separated by CR LF, LF or CR; empty items are dropped; an empty text removes the list.
     bool setDropList(int col, int row, int s, const QString &items, int style);
+    // A drop cell that shows the name of a code kept in another cell of its sheet (a payment type
+    // and its id) is declared with that cell; codeCol 0 takes the declaration back. Declarations
+    // belong to the workbook shown, not to its file: opening or closing a file drops them, and
+    // inserted or deleted rows do not move them. SheetOps holds a declared name and its code
+    // together.
+    bool setDropCodeCell(int col, int row, int s, int codeCol, int codeRow);
+    std::optional<CellAddress> dropCodeCell(int col, int row, int s) const;
+    // The declared drop cells of sheet s within `range`, each with its code cell.
+    std::vector<std::pair<CellAddress, CellAddress>> dropCodeCells(int s, const Range &range) const;
     QString cellTip(int col, int row, int s) const;
     bool setCellTip(int col, int row, int s, const QString &tip);
     // Adds a picture (PNG, JPEG, BMP... kept as the file's bytes); answers its index or -1.
@@ -685,6 +694,7 @@ private:
     std::vector<QByteArray> images_;
     std::vector<Rgb> palette_;
     std::vector<NamedCell> names_;
+    std::vector<std::pair<CellAddress, CellAddress>> dropCodes_;   // drop cell -> its code cell
     quint64 revision_ = 0;
     std::function<void(int)> onChange_;
     std::unique_ptr<WorkbookImpl> impl_;                     // formula graph and recalculation

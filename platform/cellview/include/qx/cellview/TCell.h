@@ -24,12 +24,14 @@
 // Esc and Ctrl+F4 outside an edit are left to the sheet's window (the key is ignored, so it climbs
 // to the parents); Ctrl+V pastes the clipboard when AllowPaste is on: a single value goes into
 // the cursor cell as a typed one (OnEditFinish may refuse it), a block of tab- and line-separated
-// values fills the cells from the cursor on, each under the typed-text checks.
+// values fills the cells from the cursor on, each under the typed-text checks. Ctrl+X (and
+// Shift+Delete, the platform's other cut key) copies the selection and empties it as Delete does.
 //
 // A drop-list cell's value changes in one step, whatever changes it (a pick, Delete, F2 and
 // typing, a paste, Ctrl+Z, a dragged block): the step raises OnDropCellSelected, so the cell that
-// holds its code follows it, or the step is undone whole. A list to choose from only (style 4)
-// holds one of its items or nothing.
+// holds its code follows it, or the step is undone whole. A drop cell declared with the cell of its
+// code (SetDropCodeCell) has that code emptied by the step before its handlers write the code of
+// the name now shown. A list to choose from only (style 4) holds one of its items or nothing.
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
 #include "qx/ui/AreaWindow.h"
