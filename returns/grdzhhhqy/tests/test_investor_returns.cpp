@@ -371,8 +371,9 @@ TEST_F(InvestorReturns, SinglePrintShowsAndPrintsTheChosenInvestorOnly) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(text.contains(QStringLiteral("投资者%1").arg(j)), j == 2) << j << text.toStdString();
 }
 
-// "全部打印" that cannot print: a saved return that cannot be read prints no page without its
-// figures, and a map value that is no cell ends the print; each is said with its cause.
+// "全部打印" that cannot print: a map that cannot be read prints nothing, a saved return that cannot
+// be read prints no page without its figures, and a map value that is no cell ends the print; each
+// is said with its cause.
 TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
     installMaps();
     partners(2);
@@ -388,6 +389,13 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
             if (auto *set = qobject_cast<TFrm_PrintSet *>(d)) set->Button2->click();
         });
     };
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("D_PINVESTCOM.INI"));
+        dialogs.clear();
+        f->tbPrintClick();  // no dialog opens: the map is refused first
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【D_PINVESTCOM.INI】不能读取！\n原因：没有读取权限")});
     {
         const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, saved);
         printAll();
