@@ -516,7 +516,8 @@ bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
         run(StatementKind::Collected, Entry1->layout().itemsInCollectedColumn ? itemName : 9);
         return true;
     } catch (const std::exception &) {
-        // caught: false fails the save; its cause stays in lastWriteCause for the caller's message
+        // caught: false fails the save, which the caller says: a database's cause stays in
+        // lastWriteCause for its message; a template statement that cannot run leaves none
         return false;
     }
 }
