@@ -187,7 +187,7 @@ TEST_F(WorkbookSave, FailingCopyRollsBackANewSaveAndKeepsAnEarlierOneWhole) {
 TEST_F(WorkbookSave, TemplateWithoutConfigurationSavesNothing) {
     auto *form = openNew();
     form->SetInitCellFile(QStringLiteral("unknown.cll"));
-    EXPECT_TRUE(form->fbSaveData(form->record(), false));
+    EXPECT_FALSE(form->fbSaveData(form->record(), false));
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库没有") + bt::kTemplate + QStringLiteral("的配置信息"));
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
     EXPECT_EQ(form->fGetMode(), 0);

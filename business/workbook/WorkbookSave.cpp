@@ -308,7 +308,7 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
     if (!readDeleteStatements(deletes, keys, configured)) return false;
     if (!configured) {
         ui::dialogs().warn(QStringLiteral("数据库没有") + FileName + QStringLiteral("的配置信息"), ui::titleSystemInfo());
-        return true;
+        return false;
     }
     QString copyFailure;
     if (!writeReturn(rec, personInvest, deletes, keys, copyFailure)) return false;

@@ -214,6 +214,17 @@ TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {
     }
 }
 
+// A template removed from the database after the form listed it stores nothing: the save says
+// which template is not there, never "保存成功！".
+TEST_F(OffsetsTest, ASaveForATemplateNoLongerStoredSaysWhichIsMissing) {
+    auto f = open();
+    f->edtLeft->setValue(20);
+    exec(QStringLiteral("delete from ZN_PRINTTEMPLATE where ZPT_ID='001'"));
+    f->RzBitBtn4Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存失败！\n原因：打印模板【001】已不在数据库中")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_PRINTTEMPLATE where ZPT_LEFT=200")).toInt(), 0);
+}
+
 TEST_F(OffsetsTest, DraggedOffsetsSaveAndMoveTheTestPrint) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         GTEST_SKIP() << "pdftotext missing";

@@ -2,6 +2,7 @@
 #include "StubRecordSupport.h"
 #include "qx/cell/Workbook.h"
 #include "qx/db/Db.h"
+#include "qx/invoice/InvoiceSave.h"
 #include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
@@ -301,8 +302,29 @@ TEST_F(StubFlowTest, AChangeWhoseRecordIsGoneIsRefused) {
     exec(QStringLiteral("delete from CN_UPINVOICEINFO"));
     dialogs.queueButton(qx::ui::Ok);
     EXPECT_FALSE(f.Save());
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：发票代码【") + code() +
+                                         QStringLiteral("】号码【00000005】的补录记录已不存在，可能已被修改或删除"));
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
+}
+
+// A template whose statement is no insert the save may run: the save says so as its cause (not a
+// cause an earlier failure left), and the stored stub stays as it was.
+TEST_F(StubFlowTest, ATemplateStatementThatCannotRunIsTheSavesCause) {
+    storeGeneral(QStringLiteral("00000005"), 1);
+    auto &f = open<UncheckedIssued>(QStringLiteral("001"), 1, QStringLiteral("0"));
+    f.Entry1->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
+    const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
+    int row = 1;
+    while (row < f.Cell_BB_1->GetRows(0) && f.Cell_BB_1->GetCellString(col, row, 0).trimmed().isEmpty()) ++row;
+    ASSERT_LT(row, f.Cell_BB_1->GetRows(0)) << "the template has no main statement";
+    f.Cell_BB_1->SetCellString(col, row, 0, QStringLiteral("delete from CN_UPINVOICEINFO"));
+    qx::setLastWriteCause(qx::WriteCause::DiskFull);  // left by an earlier failure
+    dialogs.queueButton(qx::ui::Ok);
+    EXPECT_FALSE(f.Save());
+    qx::clearLastWriteCause();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：发票模板中的保存语句无法执行"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
 }
 

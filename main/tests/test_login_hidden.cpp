@@ -229,3 +229,22 @@ TEST_F(FtpUpdateTest, ARefusedPackageThatCannotBeRemovedIsSaid) {
     EXPECT_EQ(canUpdate(), 0);
     EXPECT_TRUE(started.isEmpty());
 }
+
+// A sound package whose update state the database refuses to record starts no updater, and the
+// refusal is said with its cause, on the window and in the update log.
+TEST_F(FtpUpdateTest, AnUpdateStateThatCannotBeRecordedIsSaid) {
+    describe(QStringLiteral("3310"), QStringLiteral("pkg3310.zip"));
+    server->put(QStringLiteral("/upd/pkg3310.zip"), package);
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update UpStatus set CanUpdate"));
+        EXPECT_FALSE(login->PFtpUpdate(source()));
+        EXPECT_EQ(full.hits(), 1);
+    }
+    const QString said = QStringLiteral("升级状态不能保存\n原因：磁盘空间不足");
+    EXPECT_TRUE(login->Memo1->toPlainText().contains(said)) << login->Memo1->toPlainText().toStdString();
+    QFile log(updateLogPath(qx::programFolder()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
+    EXPECT_EQ(canUpdate(), 0);
+    EXPECT_TRUE(started.isEmpty());
+}

@@ -244,6 +244,16 @@ TEST_F(SoapInitTest, FailedCallsAndUnreadableAnswers) {
     EXPECT_EQ(calls.back().operation, QStringLiteral("f_init_GetRTPInfo"));
 }
 
+// An answer that stops making sense part-way (more item codes than names) ends the display, and
+// says so: what is shown is never taken for the whole answer.
+TEST_F(SoapInitTest, ADisplayEndedPartWayIsSaid) {
+    service.setAnswer(QStringLiteral("f_init_GetYYSXX"), QStringLiteral("T1"), QStringLiteral("0201;0301^服务业"));
+    open().btnDownLoadClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("企业初始化信息显示不全！\n原因：营业税核定项目的代码多于名称")});
+    EXPECT_EQ(form->gridYYS->rowCount(), 1);
+    EXPECT_EQ(form->gridHZ->rowCount(), 0);
+}
+
 // An address that cannot be read is no empty address: the download asks no service and says the
 // failed read with its cause, not a network failure; once it can be read the download goes on.
 TEST_F(SoapInitTest, AnAddressThatCannotBeReadIsSaidNotTakenAsEmpty) {

@@ -7,6 +7,8 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceSchema.h"
 #include "qx/common/TaxdbSchema.h"
+#include "qx/main/LoginWindow.h"
+#include "qx/main/SysManaNav.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/WriteWalk.h"
 
@@ -110,6 +112,8 @@ TEST_F(LoginWriteWalk, TheLoginOfAnInvoiceOperator) {
 // A login whose taxpayer cannot be read stays at the login window: nothing is opened on a context
 // that was not read. One whose operator rights or invoice data cannot be read goes on to the main
 // window, as the login always does, and says which it could not read. Each is said with its cause.
+// An operator (here an ordinary one) whose rights or row could not be read is never taken for the
+// administrator: the system settings stay his.
 TEST_F(LoginWriteWalk, AContextTheLoginCannotReadIsSaid) {
     invoiceCon.reset();
     const struct {
@@ -120,6 +124,8 @@ TEST_F(LoginWriteWalk, AContextTheLoginCannotReadIsSaid) {
           "纳税人信息读取失败！\n原因：文件被其他程序占用"},
          false},
         {{"from U_RIGHT a, U_MENU b", qx::testing::DatabaseFault::Locked, "操作员权限读取失败！\n原因：文件被其他程序占用"},
+         true},
+        {{"select * from U_USER where", qx::testing::DatabaseFault::Locked, "操作员权限读取失败！\n原因：文件被其他程序占用"},
          true},
         {{"from ZN_TRADETYPE", qx::testing::DatabaseFault::Locked, "发票信息读取失败！\n原因：文件被其他程序占用"}, true},
     };
@@ -135,6 +141,11 @@ TEST_F(LoginWriteWalk, AContextTheLoginCannotReadIsSaid) {
         }
         EXPECT_EQ(dialogs.messages(), QStringList{c.failure.shown()});
         EXPECT_EQ(login->loggedIn(), c.loggedIn);
+        if (!c.loggedIn) continue;
+        dialogs.clear();
+        qx::main::TFrm_SysManaNav nav(nullptr, nullptr, qx::main::GUserRight, nullptr);
+        nav.manaClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("该功能只有系统管理员（admin）可以维护！")});
     }
 }
 

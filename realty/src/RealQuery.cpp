@@ -380,10 +380,10 @@ void Tfm_InvoiceUseQry_real::btn_QryClick() {
 }
 
 void Tfm_InvoiceUseQry_real::QryList() {
-    // Every page starts from a fresh sheet.
+    // Every page starts from a fresh sheet. A template that does not open again stops the form
+    // (said with its cause): the bureau is not asked for a page no sheet would show.
     Cell_BB->closefile();
-    // dropped: a template that did not open was said with its cause; nothing is written into no sheet
-    (void)openTemplate();
+    if (!openTemplate()) return;
     RealQuerySheet::writeHeading(*Cell_BB, InvoiceTrans ? InvoiceTrans->RTP_NAME : QString(),
                                  BeginDay + QStringLiteral("至") + EndDay);
     // A refusal of the bureau is told too, as the project query does.

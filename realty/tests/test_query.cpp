@@ -6,6 +6,9 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/cellview/TCell.h"
 #include "qx/realty/RealQuery.h"
+#include "qx/testing/Faults.h"
+
+#include <cerrno>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,6 +181,23 @@ TEST_F(InvoiceQuery, RefusalIsToldAndTheSheetStaysEmpty) {
     sim->stop();
     form->btn_QryClick();
     EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("获取报文信息失败:")));
+}
+
+// A page starts from its template read again: one that cannot be read stops the form with its
+// cause, and the bureau is not asked for a page no sheet would show.
+TEST_F(InvoiceQuery, ATemplateThatCannotBeReadAgainStopsTheQueryBeforeTheBureau) {
+    issueAtBureau(1);
+    const size_t asked = sim->requests().size();
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("D_InvoiceUseQuery_Real.cll"));
+        form->btn_QryClick();
+        EXPECT_GE(refused.hits(), 1);
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("原因：没有读取权限"))) << dialogs.messages().front().toStdString();
+    EXPECT_EQ(sim->requests().size(), asked);
+    EXPECT_FALSE(form->isEnabled());
 }
 
 class ProjectQuery : public OnlineFixture {

@@ -361,9 +361,14 @@ const db::RowMap<TUserRight> &operatorColumns() {
 }  // namespace
 
 bool TUserRight::GetUserRightFromDB(db::Connection &conn, const QString &userId) {
+    // Until the operator's row is read he stands as an ordinary operator without any right: a
+    // read that fails (db::Error reaches the caller) or finds no row leaves neither the
+    // administrator's standing nor the rights or row of an operator read before.
     MENU.clear();
-    // Rights that could not be read are no rights of an operator without any: db::Error reaches
-    // the caller.
+    USERID = userId;
+    USERNAME.clear();
+    PASSWORD.clear();
+    USERTYPE = QStringLiteral("1");
     db::Query rights(conn, QStringLiteral("select a.U_USERID, b.U_MENUID, b.U_MENUNAME from U_RIGHT a, U_MENU b "
                                           "where a.U_MENUID=b.U_MENUID and a.U_USERID=:ID order by a.rowid"));
     rights.bind(QStringLiteral("ID"), userId);

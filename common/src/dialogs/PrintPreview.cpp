@@ -299,7 +299,13 @@ bool TFrm_BBView::GetMapString() {
         ui::dialogs().warn(QStringLiteral("请检查映射目录文件是否存在！"));
         return false;
     }
-    if (!readPrintCellMap(MapFile, Source, Target)) return false;
+    qx::setLastWriteCause(qx::WriteCause::None);
+    if (!readPrintCellMap(MapFile, Source, Target)) {
+        // A map that is there but cannot be read is said with its cause, never a print that does nothing.
+        ui::dialogs().warn(qx::withCause(QStringLiteral("映射文件【%1】不能读取！").arg(QFileInfo(MapFile).fileName()),
+                                         qx::lastWriteCause()));
+        return false;
+    }
     if (!Source.isEmpty() && Source.size() == Target.size()) return true;
     ui::dialogs().warn(QStringLiteral("请检查您的映射文件是否正确"));
     return false;

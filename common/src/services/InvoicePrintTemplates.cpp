@@ -64,15 +64,9 @@ int TInvoiceCommonClass::GetCellFileMode(const QString &templateId) {
 }
 
 bool TInvoiceCommonClass::SetPrintProp(int left, int top, const QString &templateId, db::Connection &conn) {
-    try {
-        db::Query q(conn, QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=:LEFT, ZPT_TOP=:TOP where ZPT_ID=:ID"));
-        q.bind(QStringLiteral("LEFT"), left).bind(QStringLiteral("TOP"), top).bind(QStringLiteral("ID"), templateId);
-        q.exec();
-        return true;
-    } catch (const db::Error &) {
-        // caught: false fails the write; its cause stays in lastWriteCause for the caller's message
-        return false;
-    }
+    db::Query q(conn, QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=:LEFT, ZPT_TOP=:TOP where ZPT_ID=:ID"));
+    q.bind(QStringLiteral("LEFT"), left).bind(QStringLiteral("TOP"), top).bind(QStringLiteral("ID"), templateId);
+    return q.exec() > 0;
 }
 
 bool TInvoiceCommonClass::GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn) {

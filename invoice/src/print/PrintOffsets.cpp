@@ -432,13 +432,14 @@ void Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click() {
     if (left < 0 || left > 38) return ui::dialogs().warn(QStringLiteral("左边距只能录入 0 到 38 范围内的数字"));
     if (top < 0 || top > 38) return ui::dialogs().warn(QStringLiteral("上边距只能录入 0 到 38 范围内的数字"));
     db::Connection &conn = InvoiceTrans->Connection();
-    qx::setLastWriteCause(qx::WriteCause::None);
+    const QString templateId = cmb_code->itemText(cmbType->currentIndex()).trimmed();
     try {
         db::Transaction t(conn);
-        if (!TInvoiceCommonClass::SetPrintProp(left * 10, top * 10,
-                                               cmb_code->itemText(cmbType->currentIndex()).trimmed(), conn)) {
+        // A template removed since the list was read: nothing is stored for it.
+        if (!TInvoiceCommonClass::SetPrintProp(left * 10, top * 10, templateId, conn)) {
             t.rollback();
-            return ui::dialogs().showMessage(qx::withCause(QStringLiteral("保存失败！"), qx::lastWriteCause()));
+            return ui::dialogs().showMessage(qx::withCauseText(
+                QStringLiteral("保存失败！"), QStringLiteral("打印模板【%1】已不在数据库中").arg(templateId)));
         }
         t.commit();
     } catch (const db::Error &e) {

@@ -415,9 +415,17 @@ bool TFrm_InvoiceStubRecord_Parent::Save() {
         ui::dialogs().warn(db::withCause(failed, e));
         return false;
     }
-    if (!SaveInvoice()) {
+    try {
+        SaveInvoice();
+    } catch (const TemplateStatementError &) {
+        // caught: said below with its cause in the operator's words; the error's own text names the
+        // statement's fault in a developer's terms
         tx->rollback();
-        ui::dialogs().warn(qx::withCause(failed, qx::lastWriteCause()));
+        ui::dialogs().warn(qx::withCauseText(failed, QStringLiteral("发票模板中的保存语句无法执行")));
+        return false;
+    } catch (const std::exception &e) {
+        tx->rollback();
+        ui::dialogs().warn(db::failureText(e, failed));
         return false;
     }
     const QString kind = Entry1->KindCode, office = Entry1->TaxOfficeId;
@@ -449,76 +457,73 @@ QString TFrm_InvoiceStubRecord_Parent::CreateBankCode() const {
                                              Entry1->GetRecvCode(), Entry1->GetPayName(), Entry1->GetRecvName());
 }
 
-bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
+void TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
     db::Connection &conn = Trans->Connection();
     cell::Workbook &book = Cell_BB_1->workbook();
-    try {
-        const QString kind = Trans->CurInUseSellList.empty() ? QString() : Trans->CurInUseSellList.front().ZBI_INVOICECODE;
-        QString fileCode;
-        QString kindCode = kind;
-        if (Entry1->Mode == 1) {
-            StubRecordStore store(conn);
-            // The record changed must still be there: rows under an empty key would be orphans.
-            fileCode = store.fileCodeOf(Entry1->GetOldCode(), Entry1->GetOldNum());
-            if (fileCode.isEmpty()) return false;
-            store.removeInvoice(fileCode);
-            if (Entry1->GetCurCode() == Entry1->GetOldCode() && Entry1->GetCurNum() == Entry1->GetOldNum())
-                kindCode = Entry1->GetInoviceCode();
-        } else {
-            fileCode = TInvoiceCommonClass::fGetKey_ID(conn, QStringLiteral("CUL_FILECODE"));
-        }
-        const QString type = Entry1->InvoiceType;
-        const bool isVoid = type == QLatin1String("2");
-        auto *voidForm = qobject_cast<TFrm_InvalidInvoiceStubRecord *>(this);
-        const bool voidedReversal = isVoid && voidForm && rb_CX->isChecked();
-        SaveOptions opt;
-        opt.values = {
-            {QStringLiteral("CUL_FILECODE"), fileCode},
-            {QStringLiteral("ZBTAX_DATE"), TInvoiceCommonClass::now().toString(kStampFormat)},
-            {QStringLiteral("ZBI_INVOICECODE"), kindCode},
-            {QStringLiteral("CUL_BANKCODE"), CreateBankCode()},
-            {QStringLiteral("CUL_INVOICETYPE"), type},
-            {QStringLiteral("CUL_IFRECVSOURINVOICE"),
-             type == QLatin1String("1") || voidedReversal ? QString(rb_Y->isChecked() ? "1" : "0") : QString()},
-            {QStringLiteral("CUL_INVOICESTATE"), isVoid ? QString(rb_CX->isChecked() ? "1" : "0") : QString()},
-            {QStringLiteral("CUL_IFPATCHINVOICE"), QStringLiteral("1")},
-            {QStringLiteral("CUL_BLANKOUTUSER"),
-             isVoid ? TInvoiceCommonClass::GetUserID(cbb2->currentText(), conn) : QString()},
-            {QStringLiteral("CUL_BLANKOUTUSERNAME"), isVoid ? cbb2->currentText() : QString()},
-            {QStringLiteral("CUL_BLANKOUTDATE"),
-             isVoid ? QVariant(dtp_ZFRQ_1->date().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant()},
-            {QStringLiteral("CUL_CURRENTUNLOCKDATE"), unlockDateOf(Trans)},
-            {QStringLiteral("CUL_IFEXCEPTION"), QStringLiteral("0")},
-        };
-        // The issue date is stored as the day at midnight, as issued invoices store theirs.
-        const TCellInfo date = Entry1->GetPos_MakeOutDate();
-        const QDateTime day = TInvoiceCommonClass::StrToDateTimeX(Entry1->GetMakeOutDate());
-        if (date.Col && day.isValid()) opt.values.insert(a1(date), QDateTime(day.date(), QTime(0, 0)).toString(kStampFormat));
-
-        const common::TCN_UPINVOICEINFO rec;
-        const int cols = book.cols(0), rows = book.rows(0);
-        auto run = [&](StatementKind kind, int markerCol) {
-            const int col = statementColumn(kind, cols);
-            for (int row = 1; row <= rows - 1; ++row) {
-                const QString text = book.value(col, row, 0).toText();
-                if (text.trimmed().isEmpty()) continue;
-                if (markerCol > 0 && book.cellString(markerCol, row, 0).trimmed().isEmpty()) continue;
-                if (!book.formula(col, row, 0).isEmpty()) throw TemplateStatementError(QStringLiteral("formula"));
-                prepareTemplateStatement(conn, book, text, kind, rec, opt).exec();
-            }
-        };
-        // A row's statements run when its item name is filled; the roll form keeps its settlement
-        // statements in the collected-on-behalf column, so its rows are tested by their item name
-        // there too (the item-class code may be empty when the lookup finds no single class).
-        const int itemName = Entry1->layout().itemCol[int(I::ItName)];
-        run(StatementKind::Main, 0);
-        run(StatementKind::Item, 2);
-        run(StatementKind::Collected, Entry1->layout().itemsInCollectedColumn ? itemName : 9);
-        return true;
-    } catch (const std::exception &) {
-        // caught: false fails the save; its cause stays in lastWriteCause for the caller's message
-        return false;
+    const QString kind = Trans->CurInUseSellList.empty() ? QString() : Trans->CurInUseSellList.front().ZBI_INVOICECODE;
+    QString fileCode;
+    QString kindCode = kind;
+    if (Entry1->Mode == 1) {
+        StubRecordStore store(conn);
+        // The record changed must still be there: rows under an empty key would be orphans.
+        fileCode = store.fileCodeOf(Entry1->GetOldCode(), Entry1->GetOldNum());
+        if (fileCode.isEmpty())
+            throw std::runtime_error(QStringLiteral("发票代码【%1】号码【%2】的补录记录已不存在，可能已被修改或删除")
+                                         .arg(Entry1->GetOldCode(), Entry1->GetOldNum())
+                                         .toStdString());
+        store.removeInvoice(fileCode);
+        if (Entry1->GetCurCode() == Entry1->GetOldCode() && Entry1->GetCurNum() == Entry1->GetOldNum())
+            kindCode = Entry1->GetInoviceCode();
+    } else {
+        fileCode = TInvoiceCommonClass::fGetKey_ID(conn, QStringLiteral("CUL_FILECODE"));
     }
+    const QString type = Entry1->InvoiceType;
+    const bool isVoid = type == QLatin1String("2");
+    auto *voidForm = qobject_cast<TFrm_InvalidInvoiceStubRecord *>(this);
+    const bool voidedReversal = isVoid && voidForm && rb_CX->isChecked();
+    SaveOptions opt;
+    opt.values = {
+        {QStringLiteral("CUL_FILECODE"), fileCode},
+        {QStringLiteral("ZBTAX_DATE"), TInvoiceCommonClass::now().toString(kStampFormat)},
+        {QStringLiteral("ZBI_INVOICECODE"), kindCode},
+        {QStringLiteral("CUL_BANKCODE"), CreateBankCode()},
+        {QStringLiteral("CUL_INVOICETYPE"), type},
+        {QStringLiteral("CUL_IFRECVSOURINVOICE"),
+         type == QLatin1String("1") || voidedReversal ? QString(rb_Y->isChecked() ? "1" : "0") : QString()},
+        {QStringLiteral("CUL_INVOICESTATE"), isVoid ? QString(rb_CX->isChecked() ? "1" : "0") : QString()},
+        {QStringLiteral("CUL_IFPATCHINVOICE"), QStringLiteral("1")},
+        {QStringLiteral("CUL_BLANKOUTUSER"),
+         isVoid ? TInvoiceCommonClass::GetUserID(cbb2->currentText(), conn) : QString()},
+        {QStringLiteral("CUL_BLANKOUTUSERNAME"), isVoid ? cbb2->currentText() : QString()},
+        {QStringLiteral("CUL_BLANKOUTDATE"),
+         isVoid ? QVariant(dtp_ZFRQ_1->date().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant()},
+        {QStringLiteral("CUL_CURRENTUNLOCKDATE"), unlockDateOf(Trans)},
+        {QStringLiteral("CUL_IFEXCEPTION"), QStringLiteral("0")},
+    };
+    // The issue date is stored as the day at midnight, as issued invoices store theirs.
+    const TCellInfo date = Entry1->GetPos_MakeOutDate();
+    const QDateTime day = TInvoiceCommonClass::StrToDateTimeX(Entry1->GetMakeOutDate());
+    if (date.Col && day.isValid()) opt.values.insert(a1(date), QDateTime(day.date(), QTime(0, 0)).toString(kStampFormat));
+
+    const common::TCN_UPINVOICEINFO rec;
+    const int cols = book.cols(0), rows = book.rows(0);
+    auto run = [&](StatementKind kind, int markerCol) {
+        const int col = statementColumn(kind, cols);
+        for (int row = 1; row <= rows - 1; ++row) {
+            const QString text = book.value(col, row, 0).toText();
+            if (text.trimmed().isEmpty()) continue;
+            if (markerCol > 0 && book.cellString(markerCol, row, 0).trimmed().isEmpty()) continue;
+            if (!book.formula(col, row, 0).isEmpty()) throw TemplateStatementError(QStringLiteral("formula"));
+            prepareTemplateStatement(conn, book, text, kind, rec, opt).exec();
+        }
+    };
+    // A row's statements run when its item name is filled; the roll form keeps its settlement
+    // statements in the collected-on-behalf column, so its rows are tested by their item name
+    // there too (the item-class code may be empty when the lookup finds no single class).
+    const int itemName = Entry1->layout().itemCol[int(I::ItName)];
+    run(StatementKind::Main, 0);
+    run(StatementKind::Item, 2);
+    run(StatementKind::Collected, Entry1->layout().itemsInCollectedColumn ? itemName : 9);
 }
 
 bool TFrm_InvoiceStubRecord_Parent::MakeOutInvoice(const QString &kind, const QString &code, const QString &number,

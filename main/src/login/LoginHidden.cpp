@@ -202,8 +202,12 @@ void TfrmMain::NMFTP1LoginSuccess() {
     try {
         if (!DM_DB) return;
         LoginStore(DM_DB->AC_Sys()).allowUpdate();
-    } catch (const std::exception &) {
-        // caught: the update offer is a convenience at login; without it the login goes on
+    } catch (const std::exception &e) {
+        // Without the update state the updater is not started; the login goes on, and the failure
+        // is said, on the window and in the update log, as the package's removal is.
+        const QString unsaved = db::failureText(e, QStringLiteral("升级状态不能保存"));
+        Memo1->appendPlainText(unsaved);
+        PSetLog(unsaved, updateLogPath(folder));
         return;
     }
     const QString updater = updaterPath(folder, kFtpUpdater);

@@ -374,7 +374,7 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     }
     if (invoiceDb && GUserRight) {
         try {
-            // dropped: an operator without a row has no rights, which every form checks before it opens
+            // dropped: an operator without a row stands as an ordinary operator without any right
             (void)GUserRight->GetUserRightFromDB(DM_DB->AC_Sys_Invoice(), user);
         } catch (const std::exception &e) {
             ui::dialogs().showMessage(db::withCause(QStringLiteral("操作员权限读取失败！"), e));

@@ -235,7 +235,7 @@ void TFrm_RTaxPayerInit::showData(const TFiledeskInitData &data) {
         TCommonClass::fbGetStrToList(names, data.ItemNames, QStringLiteral(";"));
         gridYYS->setRowCount(0);
         for (int i = 0; i < codes.size(); ++i) {
-            if (i >= names.size()) throw std::out_of_range("an item code without its name");
+            if (i >= names.size()) throw std::out_of_range("营业税核定项目的代码多于名称");
             gridYYS->insertRow(i);
             setCell(gridYYS, i, 0, codes[i]);
             setCell(gridYYS, i, 1, names[i]);
@@ -263,8 +263,10 @@ void TFrm_RTaxPayerInit::showData(const TFiledeskInitData &data) {
             setCell(gridHZ, i, 1, rec.BTI_NAME);
             setCell(gridHZ, i, 2, rec.DSI_BIT);
         }
-    } catch (const std::exception &) {
-        // caught: the display ends where the data stopped making sense; nothing is said.
+    } catch (const std::exception &e) {
+        // The display ends where the data stopped making sense, and says so: what is shown is
+        // never taken for the whole of the bureau's answer.
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("企业初始化信息显示不全！")));
     }
 }
 

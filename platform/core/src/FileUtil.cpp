@@ -14,6 +14,14 @@
 namespace qx {
 
 namespace {
+// The cause of a step the system refused with `error`: one none of the causes describes (or no
+// error number at all) is a failure of the medium. A failed step never leaves no cause, so its
+// caller never says the cause an earlier failure left behind.
+WriteCause failureCause(int error) {
+    const WriteCause cause = causeOfErrno(error);
+    return cause == WriteCause::None ? WriteCause::DeviceError : cause;
+}
+
 QString failureText(WriteCause cause, const QString &path) {
     const QString text = causeText(cause);
     return text.isEmpty() ? QStringLiteral("文件%1不能写入").arg(QFileInfo(path).fileName()) : text;
@@ -45,6 +53,7 @@ bool FileWriter::write(const QByteArray &bytes) {
 bool FileWriter::fail(int systemError, QString *error) {
     cause_ = causeOfFileError(file_.error() == QFileDevice::NoError ? QFileDevice::WriteError : file_.error(),
                               systemError);
+    if (cause_ == WriteCause::None) cause_ = failureCause(systemError);
     setLastWriteCause(cause_);
     if (error) *error = failureText(cause_, path_);
     cancel();
@@ -115,7 +124,7 @@ bool makePath(const QString &folder) {
             failure = errno;
         }
     }
-    WriteCause cause = failure ? causeOfErrno(failure) : WriteCause::None;
+    WriteCause cause = failure ? failureCause(failure) : WriteCause::None;
     // A folder made is an entry of the folder above it: on the disk only once that one is synced,
     // so that what is saved into it next does not go with it at a power cut.
     for (const QString &m : made) {
@@ -171,9 +180,9 @@ bool renameFile(const QString &from, const QString &to, QString *error) {
             failure = errno;
         }
     }
-    const WriteCause cause = causeOfErrno(failure);
-    setLastWriteCause(cause);
-    if (error) *error = failureText(cause, to);
+    setLastWriteCause(failureCause(failure));
+    // An answer none of the causes describes is said by the file it concerns.
+    if (error) *error = failureText(causeOfErrno(failure), to);
     return false;
 }
 
@@ -187,7 +196,7 @@ bool removeFile(const QString &path) {
         }
         failure = errno;
     }
-    setLastWriteCause(causeOfErrno(failure));
+    setLastWriteCause(failureCause(failure));
     return false;
 }
 
@@ -214,9 +223,7 @@ bool syncFile(const QString &path) {
 // A sync that failed names its cause as a failed write does; one the causes do not describe is a
 // failure of the medium.
 WriteCause FolderSynced::cause() const {
-    if (systemError == 0) return WriteCause::None;
-    const WriteCause c = causeOfErrno(systemError);
-    return c == WriteCause::None ? WriteCause::DeviceError : c;
+    return systemError == 0 ? WriteCause::None : failureCause(systemError);
 }
 
 FolderSynced syncFolderOf(const QString &path) {
@@ -246,8 +253,7 @@ namespace {
 WriteCause readCause(int failure) {
     if (failure == EACCES || failure == EPERM) return WriteCause::NoReadPermission;
     if (failure == ENOENT) return WriteCause::NoFile;
-    const WriteCause cause = causeOfErrno(failure);
-    return cause == WriteCause::None ? WriteCause::DeviceError : cause;
+    return failureCause(failure);
 }
 }  // namespace
 

@@ -433,6 +433,39 @@ TEST(WriteFailure, ASuccessfulRemovalLeavesNoEarlierCause) {
     }
 }
 
+// Every operation of the file layer that fails names a cause of its own, also when the system's
+// answer is none the causes describe: never no cause, and never the cause an earlier failure of
+// another operation left behind.
+TEST(WriteFailure, EachFailedFileStepNamesItsOwnCauseAfterAnEarlierFailure) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    ASSERT_TRUE(writeFileAtomic(file, "x"));
+    const std::pair<const char *, std::function<bool()>> steps[] = {
+        {"write", [&] { return writeFileAtomic(file, "y"); }},
+        {"make a folder", [&] { return makePath(dir.filePath(QStringLiteral("new/deeper"))); }},
+        {"rename", [&] { return renameFile(file, dir.filePath(QStringLiteral("g"))); }},
+        {"remove", [&] { return removeFile(file); }},
+        {"sync", [&] { return syncFile(file); }},
+        {"sync the folder", [&] { return bool(syncFolderOf(file)); }},
+        {"read", [&] {
+             QByteArray data;
+             return readFile(file, data);
+         }},
+    };
+    // EBADMSG: an answer of the system none of the causes names.
+    setFileFaultHook([](FileStep, const QString &) { return EBADMSG; });
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        setLastWriteCause(WriteCause::DiskFull);
+        EXPECT_FALSE(step());
+        EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+    }
+    setFileFaultHook({});
+    setLastWriteCause(WriteCause::None);
+    EXPECT_EQ(bytesOf(file), "x");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+}
+
 // Text of the operator's language passes; a library's or a peer's English text (two Latin words
 // in a row, or one word of six letters or more) does not. Codes and short names inside Chinese
 // text are the operator's.

@@ -394,7 +394,8 @@ PendingSave::~PendingSave() {
         }
         if (!committed) abandon();
     } catch (...) {
-        // caught: a staged file left here is removed by the next save in its folder.
+        // caught: a destructor may not raise; a staged file left here takes no target's place, and the
+        // next opening (its folder noted when it was staged) or the next save into its folder removes it
     }
 }
 

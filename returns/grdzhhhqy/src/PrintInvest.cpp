@@ -5,6 +5,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
+#include "qx/db/Db.h"
 #include "qx/grdzhhhqy/GrsdsBase.h"
 #include "qx/ui/Dialogs.h"
 
@@ -97,7 +98,10 @@ void TFrm_GRSDSBase::fbPrintDataPersonInvest(const QString &taxKind, const QStri
         for (const common::TPartner &p : partners) choose.ComboBox1->addItem(p.RP_NAME);
         choose.ComboBox1->setCurrentIndex(0);
         if (choose.exec() != QDialog::Accepted) return;
+        // A print template or saved return that did not open was said with its cause: nothing is
+        // printed without the investors' saved figures.
         view->FormActivate();
+        if (view->CeLL_View->GetFileName().isEmpty() || view->DataCell->GetFileName().isEmpty()) return;
         int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
         view->CeLL_View->GetPrintRangeEx(view->SheetIndex, c1, r1, c2, r2);
         view->StartCol = c1, view->StartRow = r1, view->EndCol = c2, view->EndRow = r2;
@@ -108,8 +112,9 @@ void TFrm_GRSDSBase::fbPrintDataPersonInvest(const QString &taxKind, const QStri
         } else {
             view->PrintAll(view->DataCell, int(partners.size()));
         }
-    } catch (const std::exception &) {
-        // caught: a map value that is no cell or a printer that fails ends the print; nothing else to undo.
+    } catch (const std::exception &e) {
+        // A map value that is no cell or a printer that fails ends the print, said with its cause.
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("打印失败")));
     }
 }
 

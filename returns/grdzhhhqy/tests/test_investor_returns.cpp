@@ -10,7 +10,10 @@
 #include "qx/common/Trans.h"
 #include "qx/grdzhhhqy/GrsdsBase.h"
 #include "qx/testing/ClientFixture.h"
+#include "qx/testing/Faults.h"
 #include "InvestorFixture.h"
+
+#include <cerrno>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -366,6 +369,49 @@ TEST_F(InvestorReturns, SinglePrintShowsAndPrintsTheChosenInvestorOnly) {
     const QString text = qx::testing::pdfText(QDir(out.path()).filePath(files[0]));
     EXPECT_TRUE(text.contains(QStringLiteral("泽尔巴合伙测试企业"))) << text.toStdString();
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(text.contains(QStringLiteral("投资者%1").arg(j)), j == 2) << j << text.toStdString();
+}
+
+// "全部打印" that cannot print: a map that cannot be read prints nothing, a saved return that cannot
+// be read prints no page without its figures, and a map value that is no cell ends the print; each
+// is said with its cause.
+TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
+    installMaps();
+    partners(2);
+    TFrm_GRSDSBase *f = open(QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZ"), {{QStringLiteral("fillDate"), QStringLiteral("2010-02-10")}});
+    f->btnSave->click();
+    ASSERT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
+    const QString saved = f->profile().savedFile;
+    QTemporaryDir out;
+    qx::testing::ScopedEnv to("QX_PRINT_PDF", QFile::encodeName(out.path()));
+    const auto printAll = [&] {
+        dialogs.clear();
+        qx::testing::withModal([&] { f->tbPrint->click(); }, [&](QDialog *d) {
+            if (auto *set = qobject_cast<TFrm_PrintSet *>(d)) set->Button2->click();
+        });
+    };
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("D_PINVESTCOM.INI"));
+        dialogs.clear();
+        f->tbPrintClick();  // no dialog opens: the map is refused first
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【D_PINVESTCOM.INI】不能读取！\n原因：没有读取权限")});
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, saved);
+        printAll();
+        EXPECT_GE(refused.hits(), 1);
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("原因：没有读取权限"))) << dialogs.messages().front().toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+
+    QFile m(programPath(QStringLiteral("D_PINVESTCOM.INI")));
+    ASSERT_TRUE(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    m.write("[Source]\na=1_x_5\n[Target]\na=0_3_3\n");
+    m.close();
+    printAll();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印失败\n原因：“a=1_x_5”不是打印位置表中的单元格")});
+    EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 }
 
 TEST_F(InvestorReturns, UnbalancedOrMissingMapPrintsNothing) {

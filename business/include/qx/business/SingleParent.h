@@ -117,6 +117,8 @@ public:
     [[nodiscard]] std::optional<QString> workbookPath() const;
 
     // ---- saving and printing
+    // True when the return was saved (TWorkbookSave::save); a refusal or a failure is said to the
+    // operator and answers false.
     [[nodiscard]] bool fbSaveData(const common::D_TaxKindRec &rec, bool check);
     // The same save for a return that saves otherwise than the ordinary one (TWorkbookSaveOptions:
     // header date, stored sheets, own placeholders, check path, closing texts).

@@ -218,8 +218,9 @@ public:
     // The save. `check` runs the check of Options.checkPath first (a failed check shows its
     // findings and saves nothing); `personInvest` is the investor summaries' variant (header with
     // RTN_ID, always into D_TAXKIND, check mode 1, every row binds DT_ID and ZBTAX_DATE unless
-    // Options name other placeholders). False when the check failed or the save failed; true
-    // otherwise, also when the template has no configuration. The record gives the header:
+    // Options name other placeholders). True when the return was saved; false when the check
+    // failed, the save failed or the template has no configuration (nothing saved, said to the
+    // operator). The record gives the header:
     // Btk_ID ("C": D_TAXKINDCWBB), DT_LEVYTYPE, UPLOADFILE (the saved copy's name in the folder
     // of savedReturnFolder), DH_BEGINDATE, DH_ENDDATE, DH_TOTAL, RTP_ID and RTN_ID.
     [[nodiscard]] bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest = false);

@@ -162,6 +162,8 @@ public:
     static int GetIsHD(const QString &templateId);
     static int GetMoneyType(const QString &templateId);
     static int GetCellFileMode(const QString &templateId);
+    // Stores the template's print offsets: false when no template has that id; raises db::Error
+    // when the database refuses the write.
     [[nodiscard]] static bool SetPrintProp(int left, int top, const QString &templateId, db::Connection &conn);
     // The template's print offsets: false (left and top unchanged) unless it has exactly one row;
     // raises db::Error when they cannot be read.

@@ -140,7 +140,8 @@ public:
     TUserRight() = default;
 
     // Loads the operator's rights and row; true when the operator exists. A database that cannot
-    // be read raises db::Error.
+    // be read raises db::Error. Without his row (not found, or the read failed) the operator is an
+    // ordinary one (USERTYPE "1") without any right.
     [[nodiscard]] bool GetUserRightFromDB(db::Connection &conn, const QString &userId);
     // Whether the operator holds the menu item.
     bool IfHaveRight(const QString &menuId) const;

@@ -361,7 +361,8 @@ public:
     // window is then not offered.
     [[nodiscard]] bool SetFormInit();
     [[nodiscard]] bool CheckData();
-    // dropped: a save that did not end the window said why, and the typed record stays for correction
+    // dropped: each failed save said why: one its check refused keeps the window and the typed record
+    // for correction, one the database failed ends the window with the stored record as it was
     void btn_SaveClick() { (void)saveAndClose(); }
     // "退出", Esc and the window's close button: with a change typed since the record was
     // loaded, the question every form asks before typed input is dropped.

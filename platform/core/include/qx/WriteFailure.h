@@ -55,7 +55,8 @@ bool isOperatorText(const QString &text);
 // The cause of the last failed write of this thread by writeFileAtomic, FileWriter, makePath,
 // renameFile, removeFile, syncFile or a save of the save service (None after a successful one),
 // or of the last failed read by readFile. For callers behind interfaces that
-// answer only success or failure.
+// answer only success or failure. Each of these that fails leaves its own cause, never None: an
+// answer of the system none of the causes describes is a failure of the medium (DeviceError).
 WriteCause lastWriteCause();
 void setLastWriteCause(WriteCause cause);
 // Forgets the cause of an earlier failure: an operation that names its failure by

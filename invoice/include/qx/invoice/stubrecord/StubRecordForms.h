@@ -52,7 +52,9 @@ public:
     // Checks, asks, writes the rows and books the stock in one transaction: true when committed.
     [[nodiscard]] bool Save();
     // The template's statements with the stub record's values, inside the caller's transaction.
-    [[nodiscard]] bool SaveInvoice();
+    // Raises what stops them, for the caller to say with its cause: db::Error, a
+    // TemplateStatementError, or a refusal in the operator's words (the record to change is gone).
+    void SaveInvoice();
     QString CreateBankCode() const;
     [[nodiscard]] bool MakeOutInvoice(const QString &kind, const QString &code, const QString &number, const QString &taxOffice);
     [[nodiscard]] bool MakeInInvoice(const QString &kind, const QString &code, const QString &number, const QString &taxOffice);
