@@ -124,12 +124,42 @@ function(qx_add_bench name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qx_testing benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench INSTALL_RPATH "$ORIGIN/../dist")
+  set_property(GLOBAL APPEND PROPERTY QX_BY_HAND ${name})
 endfunction()
 
-# qx_add_tool(<target> SOURCES ... LIBS ...): a build-time helper program in build/tools.
+# qx_add_tool(<target> [BY_HAND] SOURCES ... LIBS ...): a helper program in build/tools. BY_HAND
+# marks a program a person starts (pictures, the random run), which no test and no other build
+# step runs: the tests' build (qx_tests) leaves it out.
 function(qx_add_tool target)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "BY_HAND" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools INSTALL_RPATH "$ORIGIN/../dist")
+  if(A_BY_HAND)
+    set_property(GLOBAL APPEND PROPERTY QX_BY_HAND ${target})
+  endif()
+endfunction()
+
+# qx_add_tests_target(): the target qx_tests, everything the tests need: every target the whole
+# build makes but the benchmarks and the programs started by hand (QX_BY_HAND), which no test
+# runs. scripts/test builds it; scripts/build builds everything.
+function(qx_add_tests_target)
+  get_property(by_hand GLOBAL PROPERTY QX_BY_HAND)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(needed)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(excluded ${t} EXCLUDE_FROM_ALL)
+      get_target_property(type ${t} TYPE)
+      if(NOT excluded AND NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT t IN_LIST by_hand)
+        list(APPEND needed ${t})
+      endif()
+    endforeach()
+  endwhile()
+  add_custom_target(qx_tests)
+  add_dependencies(qx_tests ${needed})
 endfunction()
