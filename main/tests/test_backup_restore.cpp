@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -246,6 +247,57 @@ TEST(WholeBackup, AFileLargerThanAPieceIsCopiedWholeAndAReadFailedMidwayIsSaid) 
     EXPECT_TRUE(copied.readAll() == big);
 }
 
+// What a backup or a restore left staged and could not remove (here a stale file in it) never
+// reaches the next one: a removal the disk refuses refuses the next backup or restore with its
+// cause, the backup folder or the program folder as they were; once the leftover can be removed,
+// the next one is made without it.
+TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
+    struct Case {
+        const char *name;
+        QString (*staged)(const Folders &);   // where the leftover lies
+        QString (*watched)(const Folders &);  // the folder the work changes
+        QString (*run)(Folders &);            // the work: empty when done, else the cause said
+    };
+    const Case cases[] = {
+        {"backup", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.copying"); },
+         [](const Folders &f) { return f.backup; },
+         [](Folders &f) {
+             QString why;
+             return Cy_File(f.program, f.backup, &why) ? QString() : why;
+         }},
+        {"exit backup", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.copying"); },
+         [](const Folders &f) { return f.backup; },
+         [](Folders &f) {
+             return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy())
+                        ? QString()
+                        : qx::causeText(qx::lastWriteCause());
+         }},
+        {"restore", [](const Folders &f) { return f.program + QStringLiteral("/.restore-staged"); },
+         [](const Folders &f) { return f.program; },
+         [](Folders &f) {
+             const RestoreResult r = restoreFolder(f.copy(), f.program);
+             EXPECT_TRUE(r.done || r.kept);
+             return r.done ? QString() : r.why;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        put(c.staged(f) + QStringLiteral("/DB/stale.db"), "left by an earlier attempt");
+        const auto before = treeOf(c.watched(f));
+        {
+            const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("stale.db"));
+            EXPECT_EQ(c.run(f), qx::causeText(qx::WriteCause::DeviceError));
+            EXPECT_GT(refused.hits(), 0);
+        }
+        EXPECT_TRUE(treeOf(c.watched(f)) == before) << show(treeOf(c.watched(f)));
+        EXPECT_EQ(c.run(f), QString());
+        const auto after = treeOf(c.watched(f));
+        EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto &e) { return e.first.contains(QStringLiteral("stale")); }))
+            << show(after);
+    }
+}
+
 // A backup killed at any file step, on a file system that exchanges two folders at once and on one
 // that cannot (the earlier copy set aside first): the copy the next backup or restore finds (after
 // it settles what the kill left) is the earlier one or the new one, whole.
@@ -272,7 +324,7 @@ TEST(WholeBackup, AKillAtAnyFileStepLeavesTheEarlierCopyOrTheNew) {
                 // A backup that ran to its end left nothing beside its copy.
                 EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("程序")});
             }
-            settleFolderCopy(f.copy());
+            EXPECT_TRUE(settleFolderCopy(f.copy()));
             const auto after = treeOf(f.copy());
             EXPECT_TRUE(after == before || after == now) << show(after);
             oldOnes += after == before;
@@ -378,7 +430,7 @@ TEST(WholeBackup, APowerCutAtAnyFileCallLeavesTheEarlierBackupOrTheNew) {
         CutWork w;
         w.roots = [](const Folders &f) { return QStringList{f.backup}; };
         w.work = [](Folders &f) { return Cy_File(f.program, f.backup); };
-        w.start = [](Folders &f) { settleFolderCopy(f.copy()); };
+        w.start = [](Folders &f) { EXPECT_TRUE(settleFolderCopy(f.copy())); };
         w.content = [](const Folders &f) { return filesOf(f.backup); };
         if (!exchange) w.hook = [](const Folders &f) { return noExchangeOf(f.copy()); };
         const auto [oldOnes, newOnes] = cutAtEveryCall(w);
@@ -392,7 +444,7 @@ TEST(WholeBackup, APowerCutAtAnyFileCallLeavesTheEarlierBackupOrTheNew) {
     w.work = [](Folders &f) {
         return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy());
     };
-    w.start = [](Folders &f) { settleFolderCopy(f.copy()); };
+    w.start = [](Folders &f) { EXPECT_TRUE(settleFolderCopy(f.copy())); };
     w.content = [](const Folders &f) { return filesOf(f.backup); };
     const auto [oldOnes, newOnes] = cutAtEveryCall(w);
     EXPECT_GT(oldOnes, 0);
@@ -432,7 +484,7 @@ TEST(WholeBackup, TheFirstBackupIsOnTheDiskWithTheFoldersItMadeOnceItIsSaid) {
     w.prepare = [](Folders &f) { ASSERT_TRUE(QDir(f.backup).removeRecursively()); };
     w.roots = [](const Folders &f) { return QStringList{f.backup}; };
     w.work = [](Folders &f) { return qx::makePath(f.backup) && Cy_File(f.program, f.backup); };
-    w.start = [](Folders &f) { settleFolderCopy(f.copy()); };
+    w.start = [](Folders &f) { EXPECT_TRUE(settleFolderCopy(f.copy())); };
     w.content = [](const Folders &f) { return treeOf(f.backup); };
     const auto [noneOnes, newOnes] = cutAtEveryCall(w);
     EXPECT_GT(noneOnes, 0);
@@ -445,7 +497,7 @@ TEST(WholeBackup, TheFirstBackupIsOnTheDiskWithTheFoldersItMadeOnceItIsSaid) {
         return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")},
                              folder(f) + QStringLiteral("/程序"));
     };
-    exit.start = [&](Folders &f) { settleFolderCopy(folder(f) + QStringLiteral("/程序")); };
+    exit.start = [&](Folders &f) { EXPECT_TRUE(settleFolderCopy(folder(f) + QStringLiteral("/程序"))); };
     exit.content = [&](const Folders &f) { return treeOf(folder(f)); };
     const auto [noExitOnes, exitOnes] = cutAtEveryCall(exit);
     EXPECT_GT(noExitOnes, 0);

@@ -287,7 +287,7 @@ TEST_F(BackupTest, AKilledFirstBackupLeavesNoFolderOrAWholeOne) {
         ended = !qx::testing::killedAtFileStep(i, [&] {
             static_cast<void>(qx::main::copyIntoBackup(target, {QStringLiteral("OutFile"), QStringLiteral("CurrentVersion.ini")}));
         });
-        qx::main::settleFolderCopy(target);
+        EXPECT_TRUE(qx::main::settleFolderCopy(target));
         if (QFileInfo::exists(target)) {
             EXPECT_TRUE(QFileInfo::exists(database)) << QDir(target).entryList().join(' ').toStdString();
             ++whole;

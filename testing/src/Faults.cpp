@@ -76,8 +76,9 @@ std::unique_ptr<DatabaseFault> faultAt(const std::vector<StatementLog::Statement
 
 FileStepLog::FileStepLog() {
     setFileFaultHook([this](FileStep step, const QString &path) {
-        // Only the steps that change the disk: reading a file is no step of a save.
-        if (step != FileStep::Read) steps_.push_back({step, path});
+        // Only the steps that change the disk: reading a file, or removing what a clean-up
+        // removes, is no step of a save.
+        if (step != FileStep::Read && step != FileStep::Remove) steps_.push_back({step, path});
         return 0;
     });
 }

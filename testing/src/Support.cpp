@@ -329,7 +329,7 @@ bool killedAtFileStep(size_t index, const std::function<void()> &call,
     return killedInChild(
         [&] {
             qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
-                if (step != qx::FileStep::Read && seen++ == index) ::_exit(kKilled);
+                if (step != qx::FileStep::Read && step != qx::FileStep::Remove && seen++ == index) ::_exit(kKilled);
                 return answer ? answer(step, path) : 0;
             });
         },

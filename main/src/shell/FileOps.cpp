@@ -39,15 +39,27 @@ QString priorCopyOf(const QString &dst) {
 }
 
 // Removes a file of a clean-up, told to the file layer's observer (a model of the disk sees it go).
-// A clean-up is no step of the work it follows: a failure leaves the file to the next clean-up.
-void discardFile(const QString &path) {
-    if (::unlink(QFile::encodeName(path).constData()) == 0 && qx::fileCallsObserved())
-        qx::observeFileCall({qx::FileCall::Remove, path});
+// A clean-up is no step of the work it follows (a removal step for the fault-injection hook);
+// false with lastWriteCause() when the system refuses.
+bool discardFile(const QString &path) {
+    int failure = qx::injectedFault(FileStep::Remove, path);
+    if (failure == 0) {
+        if (::unlink(QFile::encodeName(path).constData()) == 0) {
+            if (qx::fileCallsObserved()) qx::observeFileCall({qx::FileCall::Remove, path});
+            return true;
+        }
+        if (errno == ENOENT) return true;
+        failure = errno;
+    }
+    const qx::WriteCause cause = qx::causeOfErrno(failure);
+    qx::setLastWriteCause(cause == qx::WriteCause::None ? qx::WriteCause::DeviceError : cause);
+    return false;
 }
 
 // Removes a file or a folder with all it holds, each folder after what it holds, every removal
-// told to a model of the disk; what cannot be removed stays for the next clean-up.
-void removeTree(const QString &path) {
+// told to a model of the disk. False with lastWriteCause() at the first removal the system refuses:
+// what stays is left for the next clean-up, which removes it before anything is staged there again.
+[[nodiscard]] bool removeTree(const QString &path) {
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink()) {
         QStringList folders{path};
@@ -57,16 +69,28 @@ void removeTree(const QString &path) {
             const QFileInfo e(entry);
             if (e.isDir() && !e.isSymLink())
                 folders << entry;
-            else
-                discardFile(entry);
+            else if (!discardFile(entry))
+                return false;
         }
         // A folder's path is longer than the path of the folder that holds it.
         std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         for (const QString &folder : folders)
-            if (!qx::removeFolder(folder)) return;  // what stays is removed by the next clean-up
+            if (!qx::removeFolder(folder)) return false;
     } else if (info.exists() || info.isSymLink()) {
-        discardFile(path);
+        return discardFile(path);
     }
+    return true;
+}
+
+// Removes what a clean-up removes after a failure, whose own cause is the one answered: what it
+// cannot remove stays, and the next copy or restore removes it before it stages anything there
+// (or refuses with that cause).
+void discardAfterFailure(const QString &path) {
+    const qx::WriteCause cause = qx::lastWriteCause();
+    // dropped: the failure before is the one answered; what stays is removed by the next copy or
+    // restore before it stages anything there, or that one is refused with the cause
+    (void)removeTree(path);
+    qx::setLastWriteCause(cause);
 }
 
 // The size of the pieces a file is copied in: a backup holds databases far larger than what a
@@ -178,7 +202,9 @@ bool placeFolder(const QString &staged, const QString &dst) {
     const QString prior = priorCopyOf(dst);
     if (!qx::renameFile(dst, prior)) return false;
     if (qx::renameFile(staged, dst)) {
-        removeTree(prior);
+        // dropped: the new copy is in place; an earlier one left aside is removed by the next copy
+        // or restore before it puts anything there (settleFolderCopy), or that one is refused
+        (void)removeTree(prior);
         return true;
     }
     const qx::WriteCause cause = qx::lastWriteCause();
@@ -216,15 +242,16 @@ bool copyMissing(const QString &from, const QString &to) {
 // earlier one. On a failure the earlier one stays as it was and the folder made beside it goes;
 // qx::lastWriteCause() names the failure.
 bool replaceFolderWhole(const QString &dst, const std::function<bool(const QString &staged)> &fill) {
-    settleFolderCopy(dst);
+    // A copy is never staged into what an earlier one left there.
+    if (!settleFolderCopy(dst)) return false;
     const QString staged = stagedCopyOf(dst);
     if (!fill(staged) || !makePath(QFileInfo(dst).absolutePath()) || !placeFolder(staged, dst)) {
-        const qx::WriteCause cause = qx::lastWriteCause();
-        removeTree(staged);
-        qx::setLastWriteCause(cause);
+        discardAfterFailure(staged);
         return false;
     }
-    removeTree(staged);  // now the earlier one, if any
+    // dropped: the new copy is in place; the earlier one now staged is removed by the next copy or
+    // restore before it stages anything there (settleFolderCopy), or that one is refused
+    (void)removeTree(staged);
     return true;
 }
 
@@ -285,14 +312,13 @@ bool copyInto(const QString &source, const QString &target, QString *why) {
 
 }  // namespace
 
-void settleFolderCopy(const QString &dst) {
+bool settleFolderCopy(const QString &dst) {
     const QString prior = priorCopyOf(dst);
-    // A prior copy that cannot come back stays aside; the next copy replaces it.
+    // A prior copy that cannot come back stays aside, and the cause is answered.
     if (QFileInfo(prior).isDir() && !QFileInfo::exists(dst)) {
-        if (!qx::renameFile(prior, dst)) return;
+        if (!qx::renameFile(prior, dst)) return false;
     }
-    removeTree(prior);
-    removeTree(stagedCopyOf(dst));
+    return removeTree(prior) && removeTree(stagedCopyOf(dst));
 }
 
 bool copyIntoWhole(const QStringList &sources, const QString &target) {
@@ -378,8 +404,7 @@ bool rollForward(const QString &folder, const RestoreJournal &j) {
     for (const QString &e : j.entries) {
         if (!present(in(staged, e))) continue;
         if (present(in(folder, e))) {
-            if (!makePath(aside)) return false;
-            removeTree(in(aside, e));
+            if (!makePath(aside) || !removeTree(in(aside, e))) return false;
             if (!qx::renameFile(in(folder, e), in(aside, e))) return false;
         }
         if (!qx::renameFile(in(staged, e), in(folder, e))) return false;
@@ -397,11 +422,8 @@ bool rollBack(const QString &folder, const RestoreJournal &j) {
         if (!existed && present(in(staged, e))) {
             // Never put in place; or taken back by a rename whose removal from the folder a power
             // cut lost (a rename lands in each folder with that folder's sync): that name goes.
-            if (!present(in(folder, e))) continue;
-            removeTree(in(folder, e));
-            if (!present(in(folder, e))) continue;
-            qx::setLastWriteCause(qx::WriteCause::DeviceError);
-            return false;
+            if (!removeTree(in(folder, e))) return false;
+            continue;
         }
         if (present(in(folder, e))) {
             if (!makePath(staged)) return false;
@@ -412,6 +434,12 @@ bool rollBack(const QString &folder, const RestoreJournal &j) {
     return true;
 }
 
+// Removes the restore's own folders (the staged backup, the entries set aside); false with
+// lastWriteCause() when one cannot be removed.
+bool clearRestoreFolders(const QString &folder) {
+    return removeTree(in(folder, kRestoreStaged)) && removeTree(in(folder, kRestoreAside));
+}
+
 // The journal goes (the folder is whole: the restore is over), then what is left of the staged
 // backup and the earlier entries. The folder is synced after the removal: with it go on the disk
 // the renames a kill stopped before their own sync (a restore taken up again finds nothing left to
@@ -419,8 +447,9 @@ bool rollBack(const QString &folder, const RestoreJournal &j) {
 // restore stages into a staged folder its clean-up could not remove.
 bool endRestore(const QString &folder) {
     if (!qx::removeFile(in(folder, kRestoreJournal)) || !qx::syncFile(folder)) return false;
-    removeTree(in(folder, kRestoreStaged));
-    removeTree(in(folder, kRestoreAside));
+    // dropped: the restore is over; what stays of its folders is removed by the next restore
+    // before it stages anything there (clearRestoreFolders), or that one is refused with the cause
+    (void)clearRestoreFolders(folder);
     return true;
 }
 
@@ -428,9 +457,11 @@ bool endRestore(const QString &folder) {
 
 bool settleRestore(const QString &folder, QString *why) {
     if (!present(in(folder, kRestoreJournal))) {
-        // A restore that never wrote its journal changed nothing but its own folders.
-        removeTree(in(folder, kRestoreStaged));
-        removeTree(in(folder, kRestoreAside));
+        // A restore that never wrote its journal changed nothing but its own folders; the folder is
+        // whole without them.
+        // dropped: nothing reads them; the next restore removes them before it stages anything
+        // there, or is refused with the cause
+        (void)clearRestoreFolders(folder);
         return true;
     }
     RestoreJournal j;
@@ -448,6 +479,9 @@ RestoreResult restoreFolder(const QString &source, const QString &folder) {
     };
     qx::clearLastWriteCause();
     if (!settleRestore(folder, &r.why)) return r;
+    // The backup is never staged into what an earlier restore left: that is removed first, or the
+    // restore is refused with the cause, the folder as it was.
+    if (!clearRestoreFolders(folder)) return failed(true);
     const QString staged = in(folder, kRestoreStaged);
     const QStringList names = QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     RestoreJournal j;
@@ -468,8 +502,8 @@ RestoreResult restoreFolder(const QString &source, const QString &folder) {
         // dropped: a journal written whole whose folder could not be synced names nothing staged
         // any more: a start that still finds it has nothing to put in place
         (void)qx::removeFile(in(folder, kRestoreJournal));
-        removeTree(staged);
         qx::setLastWriteCause(cause);
+        discardAfterFailure(staged);
         return failed(true);
     }
     if (rollForward(folder, j) && endRestore(folder)) {

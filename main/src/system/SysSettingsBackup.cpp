@@ -129,8 +129,13 @@ void TManaBackupPage::RzBitBtn2Click() {
         const QString dataFolder = backupInfo(QStringLiteral("DataBackupPath")).value_or(QString());
         const QString name = folderOwnName(programFolder());
         const QString source = dataFolder.isEmpty() || name.isEmpty() ? QString() : dataFolder + QLatin1Char('/') + name;
-        // A backup a kill interrupted while it took the earlier one's place is settled first.
-        if (!source.isEmpty()) settleFolderCopy(source);
+        // A backup a kill interrupted while it took the earlier one's place is settled first; an
+        // earlier backup that cannot come back is said with the cause.
+        if (!source.isEmpty() && !settleFolderCopy(source) && !QFileInfo(source).isDir()) {
+            dlg.showMessage(qx::withCauseText(QStringLiteral("恢复失败，程序文件夹保持恢复前的内容"),
+                                              qx::causeText(qx::lastWriteCause())));
+            return;
+        }
         if (source.isEmpty() || !QFileInfo(source).isDir()) {
             dlg.showMessage(QStringLiteral("没有备份文件"));
             return;

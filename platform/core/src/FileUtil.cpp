@@ -157,11 +157,17 @@ void noteDiskDoubt(WriteCause cause) { tDiskDoubt = cause == WriteCause::None ? 
 WriteCause takeDiskDoubt() { return std::exchange(tDiskDoubt, WriteCause::None); }
 
 bool removeFolder(const QString &folder) {
-    if (::rmdir(QFile::encodeName(folder).constData()) == 0) {
-        if (fileCallsObserved()) observeFileCall({FileCall::RemoveFolder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath())});
-        return true;
+    int failure = injectedFault(FileStep::Remove, folder);
+    if (failure == 0) {
+        if (::rmdir(QFile::encodeName(folder).constData()) == 0) {
+            if (fileCallsObserved()) observeFileCall({FileCall::RemoveFolder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath())});
+            return true;
+        }
+        if (errno == ENOENT) return true;
+        failure = errno;
     }
-    return errno == ENOENT;
+    setLastWriteCause(FolderSynced{failure}.cause());
+    return false;
 }
 
 bool renameFile(const QString &from, const QString &to, QString *error) {

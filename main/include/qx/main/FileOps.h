@@ -25,10 +25,11 @@ namespace qx::main {
 // Whether `inner` is the folder `outer` or lies below it, links resolved; `inner` need not exist yet.
 bool isInsideFolder(const QString &inner, const QString &outer);
 
-// Takes back what a copy of a folder to `dst` left when it was killed: an earlier copy set aside
-// comes back to `dst`, a copy in progress goes. Cy_File does this itself; a reader of `dst` calls it
-// first.
-void settleFolderCopy(const QString &dst);
+// Takes back what a copy of a folder to `dst` left when it was killed or could not remove: an
+// earlier copy set aside comes back to `dst`, a copy in progress (or an earlier copy left staged)
+// goes. False with qx::lastWriteCause() when one of them cannot: a copy then is refused rather than
+// staged into it. Cy_File does this itself; a reader of `dst` calls it first.
+[[nodiscard]] bool settleFolderCopy(const QString &dst);
 
 // A restore of a backup into the program folder.
 struct RestoreResult {

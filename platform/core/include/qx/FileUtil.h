@@ -66,8 +66,9 @@ void noteDiskDoubt(WriteCause cause);
 [[nodiscard]] WriteCause takeDiskDoubt();
 
 // Removes the empty folder `folder`, told to a model of the disk; true when it is gone (or was not
-// there), false when the system refuses (a folder that still holds something, no permission). A
-// clean-up, no step of a save: the fault-injection hook is not asked, and no cause is kept.
+// there), false with lastWriteCause() when the system refuses (a folder that still holds
+// something, no permission). A clean-up, no step of a save: a removal step for the
+// fault-injection hook.
 [[nodiscard]] bool removeFolder(const QString &folder);
 
 // Renames `from` over `to` and writes the change of the folder entries out to the disk (the

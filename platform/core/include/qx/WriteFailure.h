@@ -66,8 +66,10 @@ inline void clearLastWriteCause() { setLastWriteCause(WriteCause::None); }
 // Fault injection for tests: the hook answers a system error number (0: none) for a write, a
 // rename or a sync to the disk of `path` about to happen, or for the opening of a database file
 // for writing, and the step then fails as if the system had answered it.
-// A read of a whole file (readFile) is a step too: it fails as a read the system refused.
-enum class FileStep { Write, Rename, Open, Sync, Read };
+// A read of a whole file (readFile) is a step too: it fails as a read the system refused. A
+// removal of a clean-up (removeFolder, and the files a clean-up removes) is a step of its own: no
+// step of a save, so the tests that walk a save's steps pass it by.
+enum class FileStep { Write, Rename, Open, Sync, Read, Remove };
 void setFileFaultHook(std::function<int(FileStep step, const QString &path)> hook);
 int injectedFault(FileStep step, const QString &path);
 
