@@ -53,6 +53,11 @@ TEST_F(DbTest, WrongKeyIsRefusedAndTheFileIsUntouched) {
         FAIL() << "a wrong key opened the database";
     } catch (const Error &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("wrong password")));
+        // A caller that passes the failure on under its own words keeps its code and system
+        // error only: the operator is still told the password does not open the file.
+        const Error passedOn(QStringLiteral("初始化信息:") + e.message(), e.code(), e.systemError());
+        EXPECT_EQ(failureText(passedOn, QStringLiteral("数据库异常错误！")),
+                  QStringLiteral("数据库异常错误！\n原因：密码不能打开该文件"));
     }
     EXPECT_FALSE(other.isOpen());
     EXPECT_EQ(fileHash(path), before);
@@ -129,6 +134,7 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
                 ADD_FAILURE() << "opened";
             } catch (const Error &e) {
                 cause = e.cause();
+                EXPECT_EQ(e.code(), 14);  // SQLITE_CANTOPEN, whatever the cause
             }
             EXPECT_FALSE(other.isOpen());
         }
@@ -187,6 +193,7 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
             ADD_FAILURE() << "opened";
         } catch (const Error &e) {
             EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
+            EXPECT_EQ(e.code(), 26);  // SQLITE_NOTADB: no database the key opens, whatever the file shows
             EXPECT_EQ(failureText(e, QStringLiteral("--数据库联结错误!--")),
                       QStringLiteral("--数据库联结错误!--\n原因：") + qx::causeText(c.cause));
         }
