@@ -121,6 +121,16 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
     setLastWriteCause(WriteCause::None);
     EXPECT_FALSE(makePath(dir.filePath(QStringLiteral("f/g"))));
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+    // A link to nothing stands where the folder belongs: the system will not make the folder
+    // there, and what is to be saved into it is not said to have a folder.
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("nowhere"))).constData(),
+                        QFile::encodeName(link).constData()),
+              0);
+    setLastWriteCause(WriteCause::None);
+    EXPECT_FALSE(makePath(link));
+    EXPECT_NE(lastWriteCause(), WriteCause::None);
+    EXPECT_FALSE(QFileInfo(link).isDir());
 }
 
 // A file written whole that the disk fails to hold at its sync, or that is gone before it: the
