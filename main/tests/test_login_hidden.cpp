@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -227,6 +228,32 @@ TEST_F(FtpUpdateTest, ARefusedPackageThatCannotBeRemovedIsSaid) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
     EXPECT_EQ(canUpdate(), 0);
+    EXPECT_TRUE(started.isEmpty());
+}
+
+// An installed version that cannot be read offers no update: the refusal is said with its cause on
+// the window, and in the update log as one line of its own.
+TEST_F(FtpUpdateTest, AnInstalledVersionThatCannotBeReadIsOneLineOfTheLog) {
+    describe(QStringLiteral("3310"), QStringLiteral("p.zip"));
+    server->put(QStringLiteral("/upd/p.zip"), package);
+    writeFile(qx::programPath(QStringLiteral("CurrentVersion.ini")), "[CurrentVersion]\r\nvalue=3309\r\n");
+    {
+        qx::testing::FileFault failing(qx::FileStep::Read, EIO, QStringLiteral("CurrentVersion.ini"));
+        EXPECT_FALSE(login->PFtpUpdate(source()));
+        EXPECT_GE(failing.hits(), 1);
+    }
+    const QString words = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！");
+    EXPECT_TRUE(login->Memo1->toPlainText().contains(words + QStringLiteral("\n原因：")))
+        << login->Memo1->toPlainText().toStdString();
+    QFile log(updateLogPath(qx::programFolder()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList said = lines.filter(words);
+    ASSERT_EQ(said.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(said[0].contains(words + QStringLiteral(" 原因："))) << said[0].toStdString();
+    const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:"));
+    for (const QString &line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+    EXPECT_FALSE(QFile::exists(downloaded(QStringLiteral("p.zip"))));
     EXPECT_TRUE(started.isEmpty());
 }
 
