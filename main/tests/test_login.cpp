@@ -9,6 +9,7 @@
 #include "qx/main/Edition.h"
 #include "qx/main/LoginChecks.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/Support.h"
 
 #include <QFileInfo>
 #include <optional>
@@ -423,6 +424,29 @@ TEST_F(LoginTest, WindowIsLeftOnlyByLoginOrExit) {
     EXPECT_FALSE(login->loggedIn());
     EXPECT_TRUE(terminationRequested());
     EXPECT_FALSE(mainFrm->isVisible());
+}
+
+// An import after which the database cannot be connected ends the program: the closing window
+// picks no taxpayer for the operator (and reads nothing for one).
+TEST_F(LoginTest, AnImportAfterWhichTheDatabaseCannotBeConnectedPicksNoTaxpayer) {
+    std::optional<qx::testing::ScopedSetting> wrongKey;
+    login->openPackageImport = [&](QWidget *, PackageImportPage p) {
+        imports.push_back(p);
+        addTaxpayer(QStringLiteral("T4"), QStringLiteral("导入的新户"), QStringLiteral("x"));
+        wrongKey.emplace(QStringLiteral("Database"), QStringLiteral("TaxdbPassword"), QStringLiteral("wrong"));
+    };
+    login->show();
+    login->FormActivate();
+    dialogs.clear();
+    login->RzBitBtn3Click();
+    wrongKey.reset();
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("--数据库联结错误!--\n原因：密码不能打开该文件")});
+    EXPECT_TRUE(terminationRequested());
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_EQ(login->cxComboBox1->currentIndex(), -1);
+    EXPECT_TRUE(login->stqymc->text().isEmpty());
+    EXPECT_TRUE(login->Edt_User->text().isEmpty());
 }
 
 TEST_F(LoginTest, UnreadableMainDatabaseEndsTheProgram) {
