@@ -234,4 +234,29 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
     }
 }
 
+// A return opened from the panel while the keys were outside it (a click on its item) hands them to
+// no control outside the panel when it closes.
+TEST_F(MainKeysTest, AReturnOpenedWithTheKeysOutsideThePanelGivesThemNothingOutside) {
+    installProgramFiles();
+    addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
+    mainFrm->Image2->setFocus();
+    press(Qt::Key_Return);
+    TFrm_Nav *panel = last<TFrm_Nav>();
+    ASSERT_NE(panel, nullptr);
+    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(tabTo(item));
+    mainFrm->Image2->setFocus();
+    ASSERT_EQ(focus(), mainFrm->Image2);
+    const int open = int(windows().size());
+    withModal([&] { item->click(); }, [](QWidget *w) { w->close(); });
+    ASSERT_EQ(int(windows().size()), open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    QWidget *form = lastForm();
+    qx::ui::unsavedInputOf(form).saved();
+    form->setFocus();
+    press(Qt::Key_Escape);
+    ASSERT_EQ(int(windows().size()), open);
+    EXPECT_NE(focus(), mainFrm->Image2);
+}
+
 }  // namespace main_keys_test
