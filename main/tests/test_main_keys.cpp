@@ -21,6 +21,15 @@ namespace main_keys_test {
 
 class MainKeysTest : public KeysFixture {
 protected:
+    // The declaration panel, opened by keys from the first entry with a return's batch to declare.
+    TFrm_Nav *openDeclarationPanel() {
+        installProgramFiles();
+        addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
+        mainFrm->Image2->setFocus();
+        press(Qt::Key_Return);
+        return last<TFrm_Nav>();
+    }
+
     bool modalSeen = false;
 };
 
@@ -209,11 +218,7 @@ namespace main_keys_test {
 // A return opened from the declaration panel by keys and closed by Esc gives the keys back to the
 // item that opened it, for each of the panel's returns the keys open in turn.
 TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
-    installProgramFiles();
-    addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
-    mainFrm->Image2->setFocus();
-    press(Qt::Key_Return);
-    TFrm_Nav *panel = last<TFrm_Nav>();
+    TFrm_Nav *panel = openDeclarationPanel();
     ASSERT_NE(panel, nullptr);
     for (const char *caption : {"印花税申报", "营业税申报"}) {
         SCOPED_TRACE(caption);
@@ -237,11 +242,7 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
 // A return opened from the panel while the keys were outside it (a click on its item) hands them to
 // no control outside the panel when it closes.
 TEST_F(MainKeysTest, AReturnOpenedWithTheKeysOutsideThePanelGivesThemNothingOutside) {
-    installProgramFiles();
-    addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
-    mainFrm->Image2->setFocus();
-    press(Qt::Key_Return);
-    TFrm_Nav *panel = last<TFrm_Nav>();
+    TFrm_Nav *panel = openDeclarationPanel();
     ASSERT_NE(panel, nullptr);
     QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
     ASSERT_NE(item, nullptr);
