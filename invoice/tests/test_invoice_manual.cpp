@@ -3,7 +3,10 @@
 #include "test_manual_support.h"
 
 #include "qx/testing/Faults.h"
+#include "qx/testing/Picks.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPointer>
 #include <QTest>
 
@@ -337,6 +340,92 @@ TEST_F(ManualTest, ARefusedChangeKeepsItsWindowAndWhatWasTyped) {
     EXPECT_EQ(modals.pending(), 0u);
     EXPECT_EQ(dialogs.lastMessage(), "修改成功！");
     EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "Again");
+}
+
+// The currency of a hand-written invoice is stored with the id of the name its sheet shows,
+// whatever the operator did to that name: each way the sheet offers changes the currency of a
+// filled entry, and of a recorded invoice opened for change, and each is then saved. An emptied
+// currency is refused or stored without an id, never with the one it showed before. The
+// program's own writes to the currency take its id with the name.
+TEST_F(ManualTest, WhatIsStoredAsTheCurrencyIsTheIdOfTheNameShown) {
+    exec(QStringLiteral("insert into ZN_MCTHISTORY (MCT_ID, MCT_VALUE, MCT_DATE) values ('840', 2, '2012-05-01')"));
+    const QString dollar = QStringLiteral("美元");
+    const QMap<QString, QString> ids{{m::kYuanName, m::kYuanId}, {dollar, QStringLiteral("840")}};
+    const QString clipboard = QApplication::clipboard()->text();
+    const int col = m::CurrencyName.col, row = m::CurrencyName.row;
+    // What `key` stores as its currency against the name the sheet showed when it was saved.
+    const auto expectStored = [&](const QString &key, const QString &shown, bool saved) {
+        if (!saved) {
+            EXPECT_TRUE(shown.isEmpty()) << "refused with " << shown.toStdString() << ": "
+                                         << dialogs.messages().join('|').toStdString();
+            return;
+        }
+        EXPECT_EQ(field(key, QStringLiteral("coalesce(CUL_MONEYTYPE, '')")).toString(), ids.value(shown))
+            << "shown: " << shown.toStdString();
+    };
+    int saved = 0, walked = 0;
+    for (const qx::testing::DropCellAction &action : qx::testing::dropCellActions()) {
+        SCOPED_TRACE(action.what);
+        // A new entry, on the yuan it opens with.
+        QString key;
+        {
+            std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+            auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+            ASSERT_NE(form, nullptr) << dialogs.lastMessage().toStdString();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+            fillTwoLines(*form->Cell_BB);
+            action.act(*form->Cell_BB, col, row, dollar);
+            const QString shown = form->Cell_BB->GetCellString(col, row, 0).trimmed();
+            key = saveEntry(*form);
+            expectStored(key, shown, !key.isEmpty());
+            saved += !key.isEmpty();
+            ++walked;
+        }
+        // A recorded invoice in dollars, changed.
+        if (key.isEmpty() || field(key, QStringLiteral("CUL_MONEYTYPE")).toString() != QLatin1String("840")) {
+            std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+            auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+            ASSERT_NE(form, nullptr) << dialogs.lastMessage().toStdString();
+            fillTwoLines(*form->Cell_BB);
+            ASSERT_TRUE(qx::testing::pickFromDropList(*form->Cell_BB, col, row, dollar));
+            key = saveEntry(*form);
+            ASSERT_FALSE(key.isEmpty()) << dialogs.messages().join('|').toStdString();
+        }
+        QPointer<Tfm_InvoiceAlter_SGP> change = new Tfm_InvoiceAlter_SGP(nullptr, trans.get(), &user);
+        change->SourceFileCode = key;
+        change->ModelType = QStringLiteral("018");
+        ASSERT_TRUE(Tfm_InvoiceMakeOutParent::prepared(change)) << dialogs.lastMessage().toStdString();
+        change->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(change.data()));
+        auto &s = *change->Cell_BB;
+        ASSERT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QStringLiteral("840"));
+        action.act(s, col, row, m::kYuanName);
+        const QString shown = s.GetCellString(col, row, 0).trimmed();
+        // The findings of the sheet's check, if it comes up, are closed as read.
+        modals.then([](QWidget *w) { QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection); });
+        dialogs.clear();
+        change->btnSaveClick();
+        modals.clear();
+        const bool changed = dialogs.messages().contains(QStringLiteral("修改成功！"));
+        if (!changed) {
+            EXPECT_EQ(field(key, QStringLiteral("CUL_MONEYTYPE")).toString(), QStringLiteral("840"));
+        }
+        expectStored(key, shown, changed);
+        saved += changed;
+        ++walked;
+        delete change.data();
+    }
+    QApplication::clipboard()->setText(clipboard);
+    EXPECT_GE(saved * 2, walked) << "half the steps or more leave an invoice the forms save";
+
+    // The program's writes to the currency of an entry.
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const auto filling = qx::testing::fillingDropCells(*form->Cell_BB);
+    ASSERT_TRUE(filling.contains({col, row}));
+    qx::testing::expectProgramWritesKeepNamesAndCodes(*form->Cell_BB, filling);
 }
 
 TEST_F(ManualTest, ChangeStopsOnAFaultySheet) {

@@ -39,6 +39,8 @@ public:
     // For a window that is active again (it stays open after the window over it closed).
     void thenAgain(Handler h) { handlers_.push_back({std::move(h), true}); }
     size_t pending() const { return handlers_.size(); }
+    // Drops the handlers no window took.
+    void clear() { handlers_.clear(); }
     QStringList seen;   // class names of the windows handled, in order
     int unexpected = 0;
 

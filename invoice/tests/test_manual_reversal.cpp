@@ -67,6 +67,7 @@ protected:
         EXPECT_EQ(field(key, "CUL_IFPATCHINVOICE").toString(), "0");
         EXPECT_TRUE(field(key, "CUL_BLANKOUTDATE").isNull());
         EXPECT_EQ(field(key, "CUL_SUMRMB").toDouble(), -350.0);
+        EXPECT_EQ(field(key, "CUL_MONEYTYPE").toString(), m::kYuanId);  // the reversed invoice's currency
         EXPECT_EQ(field(key, "CUL_INVOICEDATE").toString(), "2012-05-10 00:00:00");
         EXPECT_EQ(field(key, "CUL_CURRENTUNLOCKDATE").toString(), "2012-06-01 00:00:00");
         EXPECT_EQ(scalar(QStringLiteral("select sum(CULS_FOOTSUMRMB) from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K"),

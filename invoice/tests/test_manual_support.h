@@ -64,12 +64,21 @@ protected:
             form->edt_FPHM->setText(QStringLiteral("00000001"));
         }
         fillTwoLines(*form->Cell_BB, payer);
+        const QString key = saveEntry(*form);
+        EXPECT_FALSE(key.isEmpty()) << dialogs.messages().join('|').toStdString();
+        return key;
+    }
+    // Saves the entry with its confirmation approved: the key of the invoice it recorded, empty
+    // when it recorded none (the findings of the sheet's check, if it comes up, are closed as read).
+    QString saveEntry(Tfm_InvoiceMakeOutManual &form) {
         modals.then([](QWidget *w) {
-            if (auto *c = ModalDriver::as<Tfm_InvoiceMakeOut_ManualConfirm>(w)) ModalDriver::clickLater(c->btnSave);
+            if (auto *c = qobject_cast<Tfm_InvoiceMakeOut_ManualConfirm *>(w)) ModalDriver::clickLater(c->btnSave);
+            else QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
         });
         const qint64 before = count(QStringLiteral("CN_UPINVOICEINFO"));
-        form->btnSaveClick();
-        EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), before + 1) << dialogs.messages().join('|').toStdString();
+        form.btnSaveClick();
+        modals.clear();
+        if (count(QStringLiteral("CN_UPINVOICEINFO")) == before) return {};
         return scalar(QStringLiteral("select max(CUL_FILECODE) from CN_UPINVOICEINFO")).toString();
     }
 };

@@ -46,6 +46,14 @@ void currencyList(cellview::TCell *c, db::Connection &conn) {
     c->SetDroplistCell(CurrencyName.col, CurrencyName.row, kSheet, items + kYuanName, 4);
 }
 
+// Opens the form's template and declares the currency (11,18) with the cell of its id (14,18):
+// whatever changes the name empties the id, which the writer of the name then writes.
+bool openedWithCurrency(Tfm_InvoiceMakeOutParent &form) {
+    if (!form.PcellInit_GLOB()) return false;
+    form.Cell_BB->SetDropCodeCell(CurrencyName.col, CurrencyName.row, kSheet, CurrencyId.col, CurrencyId.row);
+    return true;
+}
+
 // The yuan is known without a currency table (fresh databases carry none).
 QString currencyIdOf(const QString &name, db::Connection &conn) {
     return name == kYuanName ? kYuanId : TInvoiceCommonClass::GetMCT_ID(name, conn);
@@ -634,11 +642,10 @@ void Tfm_InvoiceMakeOutManual::PsetFormInit() {
 void Tfm_InvoiceMakeOutManual::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
 
 void Tfm_InvoiceMakeOutManual::PcellInit() {
-    if (!PcellInit_GLOB()) return;
+    if (!openedWithCurrency(*this)) return;
     newPaperForm(*this);
     currencyList(Cell_BB, InvoiceTrans->Connection());
-    put(Cell_BB, CurrencyName, kYuanName);
-    put(Cell_BB, CurrencyId, kYuanId);
+    Cell_BB->SetDropCellName(CurrencyName.col, CurrencyName.row, kSheet, kYuanName, kYuanId);
     Cell_BB->SetCellDouble(Rate.col, Rate.row, kSheet, 1);
     Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 5);
     Cell_BB->CalculateAll();
@@ -767,7 +774,7 @@ int Tfm_InvoiceMakeOut_ManualConfirm::ShowModal() { return ExecModalForm(this, &
 void Tfm_InvoiceMakeOut_ManualConfirm::PcellInit() {
     // dropped: a template that cannot be opened was said, and the set-up has nothing after it (the
     // confirmation is set up by PcellFormInit, which stops there)
-    (void)PcellInit_GLOB();
+    (void)openedWithCurrency(*this);
 }
 void Tfm_InvoiceMakeOut_ManualConfirm::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
 
@@ -775,7 +782,7 @@ bool Tfm_InvoiceMakeOut_ManualConfirm::PcellFormInit(cellview::TCell *source) {
     CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
     PsetListValue();
     // A confirmation whose template cannot be opened has said so and shows nothing to confirm.
-    if (!PcellInit_GLOB()) return false;
+    if (!openedWithCurrency(*this)) return false;
     copycell(source);
     Cell_BB->CalculateAll();
     OperationType = 2;
@@ -808,7 +815,8 @@ void Tfm_InvoiceMakeOut_ManualConfirm::copycell(cellview::TCell *source) {
         copycelldouble_bypos(PriceCol, row, kSheet, source);
     }
     copycelldouble_bypos(Rate.col, Rate.row, kSheet, source);
-    // The currency id goes with its name, so the totals of the copy are the entry's.
+    // The currency id goes with its name (after it: the name's write empties it), so the totals of
+    // the copy are the entry's.
     copycellstr_bypos(CurrencyId.col, CurrencyId.row, kSheet, source);
 }
 
@@ -834,7 +842,7 @@ void Tfm_InvoiceManualStored::initStored() {
 // A read that fails raises db::Error: the opener says it with its cause and shows no half-loaded
 // invoice to approve or change.
 void Tfm_InvoiceManualStored::loadStored(const QString &key, bool editable) {
-    if (!PcellInit_GLOB()) return;
+    if (!openedWithCurrency(*this)) return;
     db::Connection &conn = InvoiceTrans->Connection();
     StoredInvoice inv;
     if (!loadInvoice(conn, key, inv)) return;
@@ -846,9 +854,9 @@ void Tfm_InvoiceManualStored::loadStored(const QString &key, bool editable) {
     Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet, inv.invoiceDate.left(10));
     put(Cell_BB, Payer, inv.payName);
     if (editable) currencyList(Cell_BB, conn);
-    put(Cell_BB, CurrencyId, inv.moneyType);
+    // The stored id with the name it reads as.
     const QString currency = inv.currencyName;
-    put(Cell_BB, CurrencyName, currency);
+    Cell_BB->SetDropCellName(CurrencyName.col, CurrencyName.row, kSheet, currency, inv.moneyType);
     if (editable && currency == kYuanName) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 5);
     else if (editable) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 2);
     for (Cell018 at : {TotalForeign, TotalShown, TotalRmbShown}) Cell_BB->SetCellMinus(at.col, at.row, kSheet, 1);
