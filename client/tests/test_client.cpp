@@ -368,6 +368,16 @@ private:
 };
 
 int gExitsAsked = 0;
+int gPaints = 0;
+int gPaintsWhenAsked = -1;
+
+// Counts the paints a window has had.
+struct PaintCount : QObject {
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++gPaints;
+        return false;
+    }
+};
 
 // Runs the events posted so far, zero-time timers among them, and those they post in turn.
 void runPostedEvents() {
@@ -377,20 +387,29 @@ void runPostedEvents() {
 }
 }  // namespace
 
-// The login window is reported shown once, at its first drawing: a later repaint (a window moved
-// over it, the list refreshed) neither prints it again nor asks the program to leave again.
-TEST(StartupTrace, TheLoginWindowIsReportedShownOnce) {
+// The login window is reported shown once, at its first drawing (not before: shown but not yet
+// drawn, the operator sees nothing): a later repaint (a window moved over it, the list refreshed)
+// neither prints it again nor asks the program to leave again.
+TEST(StartupTrace, TheLoginWindowIsReportedShownOnceWhenDrawn) {
     const EnvSetting trace("QX_STARTUP_TRACE", "1");
     const EnvSetting exitAfter("QX_EXIT_AFTER_LOGIN_SHOWN", "1");
     gExitsAsked = 0;
+    gPaints = 0;
+    gPaintsWhenAsked = -1;
     QWidget login;
     login.resize(200, 100);
-    qx::client::watchLoginWindow(&login, [](QWidget *) { ++gExitsAsked; });
+    PaintCount paints;
+    login.installEventFilter(&paints);
+    qx::client::watchLoginWindow(&login, [](QWidget *) {
+        ++gExitsAsked;
+        gPaintsWhenAsked = gPaints;
+    });
     login.show();
     QElapsedTimer waited;
     waited.start();
     while (gExitsAsked == 0 && waited.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(gExitsAsked, 1);
+    EXPECT_GE(gPaintsWhenAsked, 1);
     for (int i = 0; i < 3; ++i) {
         login.repaint();
         runPostedEvents();

@@ -66,8 +66,9 @@ class CheckUntracked(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertEqual(sorted(line.split("\t")[0] for line in before.split("\n") if line), ["lib/a.cpp", "notes.txt"])
         self.assertEqual(check("--since", before, self.root)[0], 0)
+        # The developer's edit changed past its first byte is seen too.
         for rel, change in [("lib/b.cpp", "written"), ("lib/a.cpp", "written again"), ("lib/c.cpp", None),
-                            ("lib/a.cpp", "x\n")]:
+                            ("lib/a.cpp", "x\n"), ("lib/a.cpp", "the developer's EDIT\n")]:
             with self.subTest(rel=rel, change=change):
                 if change is None:
                     os.remove(os.path.join(self.root, rel))

@@ -476,6 +476,14 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
              QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
              QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
          }, QString(), true},
+        // Its last row on the drop cell: the name dragged in is heard.
+        {"a block dragged onto it", [&] {
+             cell.MoveToCell(2, 5);
+             QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+             const QRect from = cell.cellRect(2, 5);
+             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 2).center());
+         }, QStringLiteral("转帐"), true},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

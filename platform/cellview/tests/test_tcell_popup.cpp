@@ -231,6 +231,48 @@ TEST_F(CellPopup, TheListOpensBelowWhereItFitsElseOnTheSideWithMoreRoom) {
     EXPECT_LE(middle.list.bottom(), sheet.bottom());
 }
 
+// A sheet exactly as wide as the list holds it: the list opens within the sheet, its left edge
+// moved to the sheet's, not past the sheet's right edge over the form.
+TEST_F(CellPopup, ASheetJustAsWideAsTheListHoldsIt) {
+    clickArrow(2, 3);
+    ASSERT_NE(list(), nullptr);
+    const int width = list()->width();
+    QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    settle();
+    ASSERT_GT(cell->cellRect(2, 3).left(), 0);
+    cell->setFixedWidth(width);
+    QApplication::processEvents();
+    ASSERT_EQ(cell->width(), width);
+    click(2, 3);
+    clickArrow(2, 3);
+    // Wherever it opened, over the sheet or over the form round it.
+    auto *l = form->findChild<QListWidget *>(QStringLiteral("qx_droplist"));
+    ASSERT_TRUE(l && l->isVisible());
+    const QRect sheet(cell->mapToGlobal(QPoint(0, 0)), cell->size());
+    const QRect shown(l->mapToGlobal(QPoint(0, 0)), l->size());
+    EXPECT_TRUE(sheet.contains(shown)) << "list " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                       << shown.height() << " outside the sheet " << sheet.x() << "," << sheet.y()
+                                       << " " << sheet.width() << "x" << sheet.height();
+}
+
+// The list goes when its sheet hides (the window's form turned away), and stays open while
+// another control of the form hides.
+TEST_F(CellPopup, TheListGoesWithItsSheetNotWithAnotherControl) {
+    clickArrow(2, 3);
+    ASSERT_NE(list(), nullptr);
+    other->hide();
+    settle();
+    EXPECT_NE(list(), nullptr);
+    QPointer<QListWidget> open = list();
+    cell->hide();
+    settle();
+    EXPECT_TRUE(open.isNull());
+    cell->show();
+    QApplication::processEvents();
+    EXPECT_EQ(list(), nullptr);
+    EXPECT_EQ(cell->GetCellString(2, 3, 0), QStringLiteral("美国"));
+}
+
 TEST_F(CellPopup, EscAndAClickOutsideCloseTheCalendarAndKeepTheDate) {
     const std::pair<const char *, std::function<void()>> ways[] = {
         {"Esc", [&] { QTest::keyClick(keyTarget(), Qt::Key_Escape); }},
