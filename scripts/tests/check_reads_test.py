@@ -9,10 +9,9 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
-from planted_tree import check_each_line  # noqa: E402
+from planted_tree import check_each_line, script_under_test  # noqa: E402
 
-SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                                            "check-reads")
+SCRIPT = script_under_test("check-reads")
 
 
 # (name, the planted line, whether the tree passes)

@@ -11,8 +11,10 @@ import sys
 import tempfile
 import unittest
 
-SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                                            "check-test-properties")
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from planted_tree import script_under_test  # noqa: E402
+
+SCRIPT = script_under_test("check-test-properties")
 ENV = "QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=/nowhere/dist"
 
 

@@ -12,8 +12,10 @@ import sys
 import tempfile
 import unittest
 
-SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                                            "check-untracked")
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from planted_tree import script_under_test  # noqa: E402
+
+SCRIPT = script_under_test("check-untracked")
 
 
 def write(root, rel, text="x\n"):

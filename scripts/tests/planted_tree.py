@@ -5,6 +5,13 @@ import sys
 import tempfile
 
 
+def script_under_test(name):
+    """The check script a test runs: the path its command line gives, else scripts/<name>."""
+    if len(sys.argv) > 1:
+        return sys.argv[1]
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", name)
+
+
 def run_over_tree(script, files):
     """Runs `script` over a tree holding `files` (relative path -> text) beside a library's
     CMakeLists.txt at lib/; answers the script's exit code and what it printed."""
