@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fault runner. Runs INSIDE `/work/bin/inwt TREE '...'`, so the tree is at /work/main.
+"""Fault runner. Works in the tree it belongs to (QX_FAULT_TREE names another copy with its build
+folder), whose files it changes and puts back: run it in a copy nobody edits meanwhile.
 
 For each fault (id, file, line, original, faulty, description) of the list:
   - checks the original line is at its place, writes the faulty line;
@@ -15,9 +16,11 @@ rebuilds at the end.
 """
 import argparse, csv, json, os, random, re, shutil, signal, subprocess, sys, time
 
-ROOT = os.environ.get('QX_FAULT_TREE', '/work/main')
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.environ.get('QX_FAULT_TREE', os.path.dirname(os.path.dirname(HERE)))
 BUILD = ROOT + '/build'
-FAULTS = os.environ.get('QX_FAULT_DIR', '/work/faults')
+# Logs, claims and the reach cache: kept out of the sources.
+FAULTS = os.environ.get('QX_FAULT_DIR', BUILD + '/faults')
 ENV_BASE = {'QT_QPA_PLATFORM': 'offscreen', 'QX_DIST_DIR': BUILD + '/dist'}
 
 MODULE_TESTS = [  # path prefix -> the module's own test programs, tried first
@@ -248,7 +251,7 @@ def main():
     signal.signal(signal.SIGTERM, _stop)
     signal.signal(signal.SIGINT, _stop)
     ap = argparse.ArgumentParser()
-    ap.add_argument('--list', default=FAULTS + '/chosen.tsv')
+    ap.add_argument('--list', default=os.path.join(HERE, 'chosen.tsv'))
     ap.add_argument('--ids', help='file with the ids to run, one a line (default: all)')
     ap.add_argument('--out', required=True)
     ap.add_argument('--jobs', type=int, default=2)
@@ -275,8 +278,10 @@ def main():
         done = {l.split('\t')[0] for l in open(a.out) if l.strip()}
     reach = reach_map()
     logdir = os.path.join(FAULTS, 'logs'); os.makedirs(logdir, exist_ok=True)
-    tmp = '/dev/shm/faultrun/' + a.name; os.makedirs(tmp, exist_ok=True)
-    os.chmod('/dev/shm/faultrun', 0o711); os.chmod(tmp, 0o711)
+    # The tests' temporary root, passable by other users as scripts/test makes its own.
+    top = os.path.join(os.environ.get('TMPDIR', '/tmp'), 'qx-faults')
+    tmp = os.path.join(top, a.name); os.makedirs(tmp, exist_ok=True)
+    os.chmod(top, 0o711); os.chmod(tmp, 0o711)
     claims = a.claims or os.path.join(FAULTS, 'claims'); os.makedirs(claims, exist_ok=True)
     if a.seed is not None:
         random.Random(a.seed).shuffle(faults)
