@@ -141,10 +141,8 @@ bool makePath(const QString &folder) {
 
 bool makePath(const QString &folder, QString *error) {
     if (makePath(folder)) return true;
-    if (error) {
-        const QString cause = causeText(lastWriteCause());
-        *error = cause.isEmpty() ? QStringLiteral("文件夹%1不能创建").arg(QFileInfo(folder).fileName()) : cause;
-    }
+    // A failed step always leaves a cause (failureCause): the cause is the text.
+    if (error) *error = causeText(lastWriteCause());
     return false;
 }
 
@@ -166,7 +164,7 @@ bool removeFolder(const QString &folder) {
         if (errno == ENOENT) return true;
         failure = errno;
     }
-    setLastWriteCause(FolderSynced{failure}.cause());
+    setLastWriteCause(failureCause(failure));
     return false;
 }
 
