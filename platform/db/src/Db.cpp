@@ -228,6 +228,9 @@ void keepRollbackJournal(sqlite3 *db, const QString &path) {
     const QString mode = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : QString();
     sqlite3_finalize(st);
     if (mode == QLatin1String("delete")) return;
+    // A database in memory has no file: its journal is in memory too, and no commit of it is ever
+    // on a disk.
+    if (const char *file = sqlite3_db_filename(db, "main"); mode == QLatin1String("memory") && (!file || !*file)) return;
     const QString msg = lastMessage(db);
     const int why = systemErrno(db);
     sqlite3_close(db);

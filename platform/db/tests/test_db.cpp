@@ -506,3 +506,17 @@ TEST_F(DbTest, TheCacheGivesBackThePagesALongReadPassed) {
     EXPECT_LT(conn.cacheUsedKiB(), empty + 64);
     EXPECT_EQ(all.value(1).toInt(), 3000 * 207);
 }
+
+// A database in memory (a check's scratch database) has no file to journal: it opens, and keeps
+// what its commits wrote while it is open.
+TEST(DbInMemory, ADatabaseInMemoryOpensAndKeepsItsCommits) {
+    Connection conn;
+    conn.open(QStringLiteral(":memory:"), QString(), Connection::CreateIfMissing);
+    conn.execScript(QStringLiteral("CREATE TABLE T (V TEXT);"));
+    {
+        Transaction t(conn);
+        Query(conn, QStringLiteral("insert into T values ('kept')")).exec();
+        t.commit();
+    }
+    EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("kept"));
+}
