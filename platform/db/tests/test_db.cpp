@@ -175,6 +175,10 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
         {"empty", QByteArray(""), QStringLiteral("secret"), qx::WriteCause::Empty},
         {"text", QByteArray("not a database at all\n"), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"cut inside its first page", database.left(700), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        // Every database file is whole pages of at least 512 bytes: 768 bytes are none, 1536 may
+        // be three of the smallest.
+        {"cut between the smallest pages", database.left(768), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"cut at three of the smallest pages", database.left(1536), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
         {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
     };

@@ -224,6 +224,29 @@ TEST_F(PendingSaveTest, ARenameThatFailsFailsTheSaveAndANewerSaveOfTheTargetSupe
     EXPECT_EQ(pending(), 0);
 }
 
+// A finish tried again after a rename failed puts in place what is left: the file the first try
+// put in place is known there, and is not renamed a second time.
+TEST_F(PendingSaveTest, AFinishTriedAgainPutsInPlaceOnlyWhatTheFirstTryLeft) {
+    PendingSave p(conn, QStringLiteral("test"));
+    ASSERT_TRUE(p.stage(a, "new") && p.stage(b, "new"));
+    {
+        Transaction t(conn);
+        p.record();
+        t.commit();
+    }
+    QString error;
+    {
+        qx::testing::FileFault refused(qx::FileStep::Rename, EBUSY, QStringLiteral("/b.dat"));
+        EXPECT_FALSE(p.finish(&error));
+    }
+    EXPECT_EQ(bytesOf(a), "new");
+    EXPECT_EQ(bytesOf(b), "old");
+    EXPECT_TRUE(p.finish(&error)) << error.toStdString();
+    EXPECT_EQ(bytesOf(b), "new");
+    EXPECT_EQ(pending(), 0);
+    EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
+}
+
 TEST_F(PendingSaveTest, TheOpeningClearsWhatAKillStagedInAnyFolderButNotAFileARecordNames) {
     // A save into a folder of the operator's choosing, killed once its files are staged.
     QTemporaryDir chosen;

@@ -1,0 +1,175 @@
+// The edges of opening a database and of a commit the disk leaves in doubt: what the operator is
+// told when the file cannot even be looked at, what a failed opening leaves for a caller that
+// passes it on, and which scripts and queries answer as made once their commit is in the file.
+#include "qx/db/Db.h"
+#include "qx/FileUtil.h"
+#include "qx/testing/Faults.h"
+
+#include "FewKdfRounds.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace qx::db;
+
+namespace {
+class DbEdgesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.filePath(QStringLiteral("t.db"));
+        Connection made;
+        made.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+    }
+    void TearDown() override { (void)qx::takeDiskDoubt(); }
+    QString held() {
+        Connection c;
+        c.open(path, QStringLiteral("secret"));
+        return Query(c, QStringLiteral("select group_concat(V) from T")).scalar().toString();
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes) {
+        const QString file = dir.filePath(name);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return {};
+        return file;
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+QString causeName(qx::WriteCause cause) { return qx::causeText(cause); }
+}  // namespace
+
+// A file the key does not open whose content cannot be read to tell why says the reason the
+// system gave for that read, and the failed opening leaves the cause behind for a caller that
+// says the failure under its own words: a file missing, an empty one, one that is no database.
+TEST_F(DbEdgesTest, AnOpeningTheFileRefusesLeavesTheCauseOfWhatItsFileShows) {
+    const QString text = writeFile(QStringLiteral("text.db"), QByteArray("not a database at all\n"));
+    const QString empty = writeFile(QStringLiteral("empty.db"), QByteArray(""));
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_FALSE(empty.isEmpty());
+    const struct {
+        const char *name;
+        QString path;
+        QString key;
+        int readRefused;   // the system's answer to reading the file to tell why (0: none)
+        int occurrence;    // 0: opening it for that read, 1: the read itself
+        qx::WriteCause cause;
+    } cases[] = {
+        {"wrong key, the file cannot be opened to look at", path, QStringLiteral("wrong"), EACCES, 0, qx::WriteCause::NoReadPermission},
+        {"wrong key, the file cannot be read", path, QStringLiteral("wrong"), EIO, 1, qx::WriteCause::DeviceError},
+        {"missing", dir.filePath(QStringLiteral("missing.db")), QStringLiteral("secret"), 0, -1, qx::WriteCause::NoFile},
+        {"empty", empty, QStringLiteral("secret"), 0, -1, qx::WriteCause::Empty},
+        {"no database", text, QStringLiteral("secret"), 0, -1, qx::WriteCause::NotDatabase},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::setLastWriteCause(qx::WriteCause::None);
+        qx::WriteCause cause = qx::WriteCause::None;
+        {
+            qx::testing::FileFault refused(qx::FileStep::Read, c.readRefused, QFileInfo(c.path).fileName(), -1, c.occurrence);
+            Connection other;
+            try {
+                other.open(c.path, c.key);
+                ADD_FAILURE() << "opened";
+            } catch (const Error &e) {
+                cause = e.cause();
+            }
+        }
+        EXPECT_EQ(causeName(cause).toStdString(), causeName(c.cause).toStdString());
+        EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(c.cause).toStdString());
+    }
+    EXPECT_EQ(held(), QStringLiteral("old"));
+}
+
+// A commit the disk leaves in doubt (the folder's sync refused after its journal was removed) is
+// made: a statement of its own, a script of one statement however it ends, and a query that
+// writes answer as made with the doubt kept. A script of more statements stops at the first, so
+// it failed: what follows it never ran.
+TEST_F(DbEdgesTest, OnlyWhatEndsAtACommitInDoubtAnswersAsMade) {
+    const struct {
+        const char *name;
+        QString script;  // empty: the update run as a query that keeps rows
+        bool made;
+        QString held;
+    } cases[] = {
+        {"one statement", QStringLiteral("update T set V='new'"), true, QStringLiteral("new")},
+        {"one statement with its semicolon", QStringLiteral("  update T set V='new';\n"), true, QStringLiteral("new")},
+        {"a query keeping rows", QString(), true, QStringLiteral("new")},
+        {"two statements", QStringLiteral("update T set V='new'; insert into T values ('more');"), false, QStringLiteral("new")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Connection reset;
+            reset.open(path, QStringLiteral("secret"));
+            reset.execScript(QStringLiteral("update T set V='old'; delete from T where V<>'old';"));
+        }
+        Connection conn;
+        conn.open(path, QStringLiteral("secret"));
+        bool threw = false;
+        qx::WriteCause cause = qx::WriteCause::None;
+        {
+            const qx::testing::CommitSyncRefused refused(EIO);
+            try {
+                if (c.script.isEmpty())
+                    Query(conn, QStringLiteral("update T set V='new'")).open();
+                else
+                    conn.execScript(c.script);
+            } catch (const Error &e) {
+                threw = true;
+                cause = e.cause();
+            }
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        EXPECT_EQ(threw, !c.made);
+        const qx::WriteCause doubt = qx::takeDiskDoubt();
+        if (c.made) {
+            EXPECT_EQ(causeName(doubt).toStdString(), causeName(qx::WriteCause::DeviceError).toStdString());
+        } else {
+            EXPECT_EQ(causeName(cause).toStdString(), causeName(qx::WriteCause::DeviceError).toStdString());
+            EXPECT_EQ(doubt, qx::WriteCause::None);
+        }
+        EXPECT_FALSE(conn.inTransaction());
+        conn.close();
+        EXPECT_EQ(held(), c.held);
+    }
+}
+
+// A key derived once is given again only to a connection that would derive the same: one keyed
+// with other rounds derives its own, as the library would, and a file made with few rounds does
+// not open with the library's default ones. A file made anew over an empty one (the caller asks
+// for a new database) is a database like any other.
+TEST_F(DbEdgesTest, AKeyIsGivenAgainOnlyForTheSameRoundsAndAnEmptyFileMayBeMadeANewDatabase) {
+    const QString few = dir.filePath(QStringLiteral("few.db"));
+    {
+        const FewKdfRounds rounds;
+        Connection made;
+        made.open(few, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE F (V TEXT); INSERT INTO F VALUES ('few');"));
+        made.close();
+        Connection again;  // derives the key for the file's salt with few rounds, and keeps it
+        again.open(few, QStringLiteral("secret"));
+        EXPECT_EQ(Query(again, QStringLiteral("select V from F")).scalar().toString(), QStringLiteral("few"));
+    }
+    Connection other;
+    try {
+        other.open(few, QStringLiteral("secret"));
+        ADD_FAILURE() << "the library's rounds opened a file made with few";
+    } catch (const Error &e) {
+        EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
+    }
+
+    const QString empty = writeFile(QStringLiteral("new.db"), QByteArray(""));
+    ASSERT_FALSE(empty.isEmpty());
+    Connection made;
+    made.open(empty, QStringLiteral("secret"), Connection::CreateIfMissing);
+    made.execScript(QStringLiteral("CREATE TABLE N (V TEXT); INSERT INTO N VALUES ('new');"));
+    made.close();
+    made.open(empty, QStringLiteral("secret"));
+    EXPECT_EQ(Query(made, QStringLiteral("select V from N")).scalar().toString(), QStringLiteral("new"));
+}
