@@ -146,6 +146,17 @@ TEST_F(TwoSheets, AWriteThatChangesADeclaredNameEmptiesItsCode) {
         ops.CopyRange(6, 10, 6, 10);
         ops.SetCellString(6, 10, 0, QString());
     };
+    // The drop cell declared only within a hold, between the writes `first` and `then`.
+    const auto declaredWithin = [&](const std::function<void()> &first, const std::function<void()> &then) {
+        ops.SetDropCodeCell(2, 3, 0, 0, 0);
+        const SheetOps::NamesTogether together(ops);
+        first();
+        ops.SetDropCodeCell(2, 3, 0, 4, 3);
+        then();
+    };
+    const auto name = [&](const char *text) { return [this, text] { ops.SetCellString(2, 3, 0, QString::fromUtf8(text)); }; };
+    const auto code = [&](const char *text) { return [this, text] { ops.SetCellString(4, 3, 0, QString::fromUtf8(text)); }; };
+    const auto nothing = [] {};
     struct Case {
         const char *what;
         std::function<void()> write;
@@ -172,6 +183,14 @@ TEST_F(TwoSheets, AWriteThatChangesADeclaredNameEmptiesItsCode) {
              const SheetOps::NamesTogether together(ops);
              ops.SetCellString(2, 3, 0, QStringLiteral("转帐"));
          }, QStringLiteral("转帐"), QString()},
+        {"declared within a hold, the name then changed", [&] { declaredWithin(nothing, name("转帐")); },
+         QStringLiteral("转帐"), QString()},
+        {"declared within a hold after the name changed", [&] { declaredWithin(name("转帐"), nothing); },
+         QStringLiteral("转帐"), QString()},
+        {"declared within a hold after the code, the name then changed", [&] { declaredWithin(code("04"), name("转帐")); },
+         QStringLiteral("转帐"), QStringLiteral("04")},
+        {"declared within a hold, the name changed and changed back", [&] { declaredWithin(name("转帐"), name("现金")); },
+         QStringLiteral("现金"), QStringLiteral("01")},
         {"another sheet", [&] { ops.SetCellString(2, 3, 1, QStringLiteral("转帐")); }, QStringLiteral("现金"), QStringLiteral("01")},
     };
     for (const Case &c : cases) {
