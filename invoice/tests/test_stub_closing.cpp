@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qx;
@@ -20,6 +22,18 @@ void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// Shows a stub record in `area` and waits for the keys on its first input, the invoice date;
+// answers where that is.
+TCellInfo shownOnTheDate(QMdiArea &area, TFrm_InvoiceStubRecord_Parent &f) {
+    area.resize(1000, 700);
+    area.show();
+    ui::showInArea(area, &f, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.Cell_BB_1; }));
+    const TCellInfo date = f.Entry1->GetPos_MakeOutDate();
+    EXPECT_EQ(QPoint(f.Cell_BB_1->GetCurrentCol(), f.Cell_BB_1->GetCurrentRow()), QPoint(date.Col, date.Row));
+    return date;
 }
 }  // namespace
 
@@ -76,13 +90,9 @@ TEST_F(StubTest, ClosingAStubRecordAsksBeforeDroppingTypedInput) {
 // finds the date empty.
 TEST_F(StubTest, TheInvoiceDateIsPickedByKeysFromItsCalendar) {
     QMdiArea area;
-    area.resize(1000, 700);
-    area.show();
     auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
-    ui::showInArea(area, &f, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.Cell_BB_1; }));
-    const TCellInfo date = f.Entry1->GetPos_MakeOutDate();
-    ASSERT_EQ(QPoint(f.Cell_BB_1->GetCurrentCol(), f.Cell_BB_1->GetCurrentRow()), QPoint(date.Col, date.Row));
+    const TCellInfo date = shownOnTheDate(area, f);
+    ASSERT_FALSE(HasFailure());
     const auto focus = [] { return QApplication::focusWidget(); };
     QTest::keyClicks(focus(), QStringLiteral("20120508"));
     EXPECT_FALSE(f.Cell_BB_1->isEditing());
@@ -105,5 +115,33 @@ TEST_F(StubTest, TheInvoiceDateIsPickedByKeysFromItsCalendar) {
     EXPECT_EQ(f.Entry2->GetMakeOutDate(), f.Entry1->GetMakeOutDate());
     f.CheckSaveData();
     EXPECT_FALSE(f.Messages.contains(QStringLiteral("录入发票的【开票日期】不能为空"))) << f.Messages.join(QLatin1Char('|')).toStdString();
+    ui::unsavedInputOf(&f).saved();
+}
+
+// Cut on the invoice date does what cut does on every cell, by either of the platform's cut keys:
+// the date is copied, then emptied as Delete empties it. Delete alone empties it and copies nothing.
+TEST_F(StubTest, CutOnTheInvoiceDateCopiesItThenEmptiesItByEitherKey) {
+    QMdiArea area;
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    const TCellInfo date = shownOnTheDate(area, f);
+    ASSERT_FALSE(HasFailure());
+    const QString day = QStringLiteral("2012-05-09");
+    const auto clearClipboard = qScopeGuard([] { QApplication::clipboard()->clear(); });
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString copied;
+    };
+    for (const Case &c : {Case{Qt::Key_X, Qt::ControlModifier, day}, Case{Qt::Key_Delete, Qt::ShiftModifier, day},
+                          Case{Qt::Key_Delete, Qt::NoModifier, QString()}}) {
+        SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString());
+        f.Cell_BB_1->SetCellDateTime(date.Col, date.Row, date.Sheet, day);
+        ASSERT_EQ(f.Cell_BB_1->GetCellString(date.Col, date.Row, date.Sheet), day);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+        EXPECT_EQ(f.Cell_BB_1->GetCellString(date.Col, date.Row, date.Sheet), QString());
+        EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
+        EXPECT_FALSE(f.Cell_BB_1->isEditing());
+    }
     ui::unsavedInputOf(&f).saved();
 }

@@ -559,10 +559,10 @@ void Tfm_InvoiceMakeOutParent::Cell_BBAllowSizeCol(QObject *, int, int, int &app
 
 void Tfm_InvoiceMakeOutParent::Cell_BBAllowInputFormula(QObject *, int, int, int &approve) { approve = 0; }
 
-void Tfm_InvoiceMakeOutParent::Cell_BBKeyDown2(QObject *, int col, int row, int sheet, int key, int, int &approve) {
+void Tfm_InvoiceMakeOutParent::Cell_BBKeyDown2(QObject *, int col, int row, int sheet, int key, int shift, int &approve) {
     const int style = Cell_BB->GetCellDateStyle(col, row, sheet);
     if (Cell_BB->GetCellDataType(col, row, sheet) != 1 && (style == 2 || style == 22))
-        approve = cellview::passesDateCellKey(key) ? 1 : 0;
+        approve = cellview::passesDateCellKey(key, shift) ? 1 : 0;
     else
         approve = 1;
 }

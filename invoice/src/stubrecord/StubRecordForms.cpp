@@ -303,10 +303,10 @@ void TFrm_InvoiceStubRecord_Parent::Cell_BB_1DropCellSelected(int col, int row) 
     CellValueChange();
 }
 
-void TFrm_InvoiceStubRecord_Parent::Cell_BB_1KeyDown2(int col, int row, int sheet, int key, int, int &approve) {
+void TFrm_InvoiceStubRecord_Parent::Cell_BB_1KeyDown2(int col, int row, int sheet, int key, int shift, int &approve) {
     const int style = Cell_BB_1->GetCellDateStyle(col, row, sheet);
     const bool dateCell = Cell_BB_1->GetCellDataType(col, row, sheet) != 1 && (style == 2 || style == 22);
-    if (dateCell && !cellview::passesDateCellKey(key)) approve = 0;
+    if (dateCell && !cellview::passesDateCellKey(key, shift)) approve = 0;
 }
 
 void TFrm_InvoiceStubRecord_Parent::refuseMove(cellview::TCell *cell, int col, int row, int &approve,

@@ -135,30 +135,47 @@ void SheetOps::SetDropCellName(int col, int row, int sheet, const QString &name,
 SheetOps::NamesTogether::NamesTogether(SheetOps &sheet) : sheet_(sheet) {
     if (sheet_.namesTogether_++ > 0) return;
     const Workbook &wb = sheet_.workbook();
-    sheet_.heldNames_.clear();
+    sheet_.heldTexts_.clear();
     for (int s = 0; s < wb.sheetCount(); ++s)
         for (const auto &[name, code] : wb.dropCodeCells(s, Range(1, 1, wb.cols(s), wb.rows(s))))
-            sheet_.heldNames_.push_back({name, code, wb.cellString(name.col, name.row, s), wb.cellString(code.col, code.row, s)});
+            for (const CellAddress &at : {name, code}) sheet_.holdText(at);
 }
 
 SheetOps::NamesTogether::~NamesTogether() {
     if (--sheet_.namesTogether_ > 0) return;
     Workbook &wb = sheet_.workbook();
-    for (const HeldName &h : std::exchange(sheet_.heldNames_, {})) {
-        if (!wb.validCell(h.name.col, h.name.row, h.name.sheet) || !wb.validCell(h.code.col, h.code.row, h.code.sheet)) continue;
-        if (wb.cellString(h.name.col, h.name.row, h.name.sheet) == h.nameText ||
-            wb.cellString(h.code.col, h.code.row, h.code.sheet) != h.codeText)
-            continue;
-        wb.clearRange(h.code.sheet, Range(h.code.col, h.code.row, h.code.col, h.code.row), ClearKind::Contents);
-    }
+    const auto held = std::exchange(sheet_.heldTexts_, {});
+    const auto text = [&](const CellAddress &at) { return wb.cellString(at.col, at.row, at.sheet); };
+    const auto before = [&](const CellAddress &at) {
+        const auto it = held.find({at.sheet, at.row, at.col});
+        return it != held.end() ? it->second : text(at);
+    };
+    // Every drop cell declared now, whether it was declared before the hold or within it.
+    for (int s = 0; s < wb.sheetCount(); ++s)
+        for (const auto &[name, code] : wb.dropCodeCells(s, Range(1, 1, wb.cols(s), wb.rows(s)))) {
+            if (!wb.validCell(name.col, name.row, s) || !wb.validCell(code.col, code.row, s)) continue;
+            if (text(name) == before(name) || text(code) != before(code)) continue;
+            wb.clearRange(s, Range(code.col, code.row, code.col, code.row), ClearKind::Contents);
+        }
+}
+
+void SheetOps::holdText(const CellAddress &at) {
+    heldTexts_.try_emplace({at.sheet, at.row, at.col}, workbook().cellString(at.col, at.row, at.sheet));
 }
 
 void SheetOps::writingNames(int sheet, const Range &area, const std::function<void()> &write) {
+    Workbook &wb = workbook();
     if (namesTogether_ > 0) {
+        // Each cell the write may change keeps the text it had before the hold, for a drop cell
+        // declared later in the hold as much as for one declared already.
+        if (wb.validSheet(sheet)) {
+            const Range r = area.normalized();
+            for (int row = std::max(r.r1, 1); row <= std::min(r.r2, wb.rows(sheet) - 1); ++row)
+                for (int col = std::max(r.c1, 1); col <= std::min(r.c2, wb.cols(sheet) - 1); ++col) holdText({col, row, sheet});
+        }
         write();
         return;
     }
-    Workbook &wb = workbook();
     std::vector<std::pair<std::pair<CellAddress, CellAddress>, QString>> names;
     for (const auto &d : wb.dropCodeCells(sheet, area)) names.emplace_back(d, wb.cellString(d.first.col, d.first.row, sheet));
     write();

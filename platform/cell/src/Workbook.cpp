@@ -531,8 +531,7 @@ bool Workbook::insertSheets(int index, int count, int cols, int rows) {
         fresh.push_back(std::move(sh));
     }
     sheets_.insert(sheets_.begin() + index, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-    for (NamedCell &nc : names_)
-        if (nc.cell.sheet >= index) nc.cell.sheet += count;
+    moveAddressedCells([&](CellAddress &at) { return shiftOne(at.sheet, index, count, true); });
     if (current_ >= index && sheetCount() > count) current_ += count;
     structureChanged(-1);
     return true;
@@ -563,13 +562,7 @@ bool Workbook::deleteSheets(int index, int count) {
     count = std::min(count, sheetCount() - index);
     if (count >= sheetCount()) return false;
     sheets_.erase(sheets_.begin() + index, sheets_.begin() + index + count);
-    std::vector<NamedCell> kept;
-    for (NamedCell &nc : names_) {
-        if (nc.cell.sheet >= index && nc.cell.sheet < index + count) continue;
-        if (nc.cell.sheet >= index + count) nc.cell.sheet -= count;
-        kept.push_back(nc);
-    }
-    names_ = std::move(kept);
+    moveAddressedCells([&](CellAddress &at) { return shiftOne(at.sheet, index, count, false); });
     if (current_ >= index + count) current_ -= count;
     else if (current_ >= index) current_ = std::min(index, sheetCount() - 1);
     structureChanged(-1);
@@ -589,7 +582,7 @@ bool Workbook::setCols(int s, int n) {
             m.c2 = std::min(m.c2, n - 1);
             return m.c1 < n && !m.isSingleCell();
         });
-        std::erase_if(names_, [&](const NamedCell &nc) { return nc.cell.sheet == s && nc.cell.col >= n; });
+        moveAddressedCells([&](const CellAddress &at) { return at.sheet != s || at.col < n; });
         if (int(sh.colWidths_.size()) > n) sh.colWidths_.resize(size_t(n));
     }
     sh.cols_ = n;
@@ -607,7 +600,7 @@ bool Workbook::setRows(int s, int n) {
             m.r2 = std::min(m.r2, n - 1);
             return m.r1 < n && !m.isSingleCell();
         });
-        std::erase_if(names_, [&](const NamedCell &nc) { return nc.cell.sheet == s && nc.cell.row >= n; });
+        moveAddressedCells([&](const CellAddress &at) { return at.sheet != s || at.row < n; });
         if (int(sh.rowHeights_.size()) > n) sh.rowHeights_.resize(size_t(n));
     }
     sh.rows_ = n;
@@ -1057,6 +1050,15 @@ Rgb Workbook::paletteColor(int index) const {
 
 // ---- rows and columns ----
 
+void Workbook::moveAddressedCells(const std::function<bool(CellAddress &)> &move) {
+    std::erase_if(names_, [&](NamedCell &nc) { return !move(nc.cell); });
+    std::erase_if(dropCodes_, [&](std::pair<CellAddress, CellAddress> &d) {
+        const bool name = move(d.first);
+        const bool code = move(d.second);
+        return !name || !code;
+    });
+}
+
 
 bool Workbook::insertRows(int s, int row, int count) {
     if (!validSheet(s) || count < 1) return false;
@@ -1101,10 +1103,9 @@ bool Workbook::deleteCols(int s, int col, int count) {
 }
 
 // Common body of row and column insert and delete: cells, sizes, merges, print range, cursor,
-// named cells, and the references of every formula on every sheet.
+// named cells, drop cells and their code cells, and the references of every formula on every sheet.
 void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     auto &sheets = sheets_;
-    auto &names = names_;
     Sheet &sh = *sheets[size_t(s)];
     const uint32_t sheetId = sh.id();
 
@@ -1162,16 +1163,8 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     if (!shiftOne(cur, at, count, insert)) cur = at;
     cur = std::clamp(cur, 1, std::max(1, (onRows ? sh.rows_ : sh.cols_) - 1));
 
-    // named cells
-    std::vector<NamedCell> keptNames;
-    for (NamedCell nc : names) {
-        if (nc.cell.sheet == s) {
-            int &v = onRows ? nc.cell.row : nc.cell.col;
-            if (!shiftOne(v, at, count, insert)) continue;
-        }
-        keptNames.push_back(nc);
-    }
-    names = std::move(keptNames);
+    // named cells, drop cells and their code cells
+    moveAddressedCells([&](CellAddress &cell) { return cell.sheet != s || shiftOne(onRows ? cell.row : cell.col, at, count, insert); });
 
     // formula references on every sheet
     for (auto &other : sheets)

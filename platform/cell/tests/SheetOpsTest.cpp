@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace qx::cell;
@@ -146,6 +147,17 @@ TEST_F(TwoSheets, AWriteThatChangesADeclaredNameEmptiesItsCode) {
         ops.CopyRange(6, 10, 6, 10);
         ops.SetCellString(6, 10, 0, QString());
     };
+    // The drop cell declared only within a hold, between the writes `first` and `then`.
+    const auto declaredWithin = [&](const std::function<void()> &first, const std::function<void()> &then) {
+        ops.SetDropCodeCell(2, 3, 0, 0, 0);
+        const SheetOps::NamesTogether together(ops);
+        first();
+        ops.SetDropCodeCell(2, 3, 0, 4, 3);
+        then();
+    };
+    const auto name = [&](const char *text) { return [this, text] { ops.SetCellString(2, 3, 0, QString::fromUtf8(text)); }; };
+    const auto code = [&](const char *text) { return [this, text] { ops.SetCellString(4, 3, 0, QString::fromUtf8(text)); }; };
+    const auto nothing = [] {};
     struct Case {
         const char *what;
         std::function<void()> write;
@@ -172,6 +184,14 @@ TEST_F(TwoSheets, AWriteThatChangesADeclaredNameEmptiesItsCode) {
              const SheetOps::NamesTogether together(ops);
              ops.SetCellString(2, 3, 0, QStringLiteral("转帐"));
          }, QStringLiteral("转帐"), QString()},
+        {"declared within a hold, the name then changed", [&] { declaredWithin(nothing, name("转帐")); },
+         QStringLiteral("转帐"), QString()},
+        {"declared within a hold after the name changed", [&] { declaredWithin(name("转帐"), nothing); },
+         QStringLiteral("转帐"), QString()},
+        {"declared within a hold after the code, the name then changed", [&] { declaredWithin(code("04"), name("转帐")); },
+         QStringLiteral("转帐"), QStringLiteral("04")},
+        {"declared within a hold, the name changed and changed back", [&] { declaredWithin(name("转帐"), name("现金")); },
+         QStringLiteral("现金"), QStringLiteral("01")},
         {"another sheet", [&] { ops.SetCellString(2, 3, 1, QStringLiteral("转帐")); }, QStringLiteral("现金"), QStringLiteral("01")},
     };
     for (const Case &c : cases) {
@@ -187,6 +207,56 @@ TEST_F(TwoSheets, AWriteThatChangesADeclaredNameEmptiesItsCode) {
     ASSERT_EQ(ops.SaveFile(dir.filePath(QStringLiteral("a.cll"))), 1);
     ASSERT_EQ(ops.OpenFile(dir.filePath(QStringLiteral("a.cll")), QString()), 1);
     EXPECT_FALSE(ops.workbook().dropCodeCell(2, 3, 0));
+}
+
+// A declaration moves with its drop cell and its code cell when rows, columns or sheets are
+// inserted or deleted before them, and goes when either cell goes: a write of the moved name still
+// empties the moved code, and no cell that took the old place holds a declaration.
+TEST(WorkbookOps, ADeclarationMovesWithItsCellsOrGoesWithThem) {
+    struct Case {
+        const char *what;
+        std::function<void(WorkbookOps &)> change;
+        std::optional<std::pair<CellAddress, CellAddress>> after;   // where name and code went, if anywhere
+    };
+    const auto pair = [](int nc, int nr, int cc, int cr, int s) {
+        return std::optional(std::pair{CellAddress{nc, nr, s}, CellAddress{cc, cr, s}});
+    };
+    const std::vector<Case> cases{
+        {"rows inserted above", [](WorkbookOps &o) { o.InsertRow(2, 2, 0); }, pair(2, 5, 4, 7, 0)},
+        {"a row inserted between", [](WorkbookOps &o) { o.InsertRow(4, 1, 0); }, pair(2, 3, 4, 6, 0)},
+        {"a row inserted below", [](WorkbookOps &o) { o.InsertRow(6, 1, 0); }, pair(2, 3, 4, 5, 0)},
+        {"rows inserted on another sheet", [](WorkbookOps &o) { o.InsertRow(1, 3, 1); }, pair(2, 3, 4, 5, 0)},
+        {"a row above deleted", [](WorkbookOps &o) { o.DeleteRow(1, 1, 0); }, pair(2, 2, 4, 4, 0)},
+        {"the name's row deleted", [](WorkbookOps &o) { o.DeleteRow(3, 1, 0); }, std::nullopt},
+        {"the code's row deleted", [](WorkbookOps &o) { o.DeleteRow(5, 1, 0); }, std::nullopt},
+        {"a column inserted before", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().insertCols(0, 1, 1)); }, pair(3, 3, 5, 5, 0)},
+        {"the code's column deleted", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().deleteCols(0, 4, 1)); }, std::nullopt},
+        {"the sheet cut short", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().setRows(0, 5)); }, std::nullopt},
+        {"a sheet inserted before", [](WorkbookOps &o) { o.InsertSheet(0, 1); }, pair(2, 3, 4, 5, 1)},
+        {"a sheet after deleted", [](WorkbookOps &o) { o.DeleteSheet(1, 1); }, pair(2, 3, 4, 5, 0)},
+        {"its sheet deleted", [](WorkbookOps &o) { o.DeleteSheet(0, 1); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkbookOps ops;
+        ops.InsertSheet(1, 1);
+        ops.SetDropCodeCell(2, 3, 0, 4, 5);
+        c.change(ops);
+        std::vector<std::pair<CellAddress, CellAddress>> declared;
+        for (int s = 0; s < ops.GetTotalSheets(); ++s)
+            for (const auto &d : ops.workbook().dropCodeCells(s, Range(1, 1, ops.GetCols(s), ops.GetRows(s)))) declared.push_back(d);
+        if (!c.after) {
+            EXPECT_TRUE(declared.empty());
+            continue;
+        }
+        ASSERT_EQ(declared.size(), 1u);
+        const auto &[name, code] = *c.after;
+        EXPECT_EQ(declared[0].first, name);
+        EXPECT_EQ(declared[0].second, code);
+        ops.SetDropCellName(name.col, name.row, name.sheet, QStringLiteral("现金"), QStringLiteral("01"));
+        ops.SetCellString(name.col, name.row, name.sheet, QStringLiteral("转帐"));
+        EXPECT_EQ(ops.GetCellString(code.col, code.row, code.sheet), QString());
+    }
 }
 
 TEST(WorkbookOps, WorksOnABorrowedWorkbookAndStoresDisplaySettingsInIt) {

@@ -48,7 +48,18 @@ private:
 
 // ---- key codes ----
 
-bool passesDateCellKey(int key) {
+bool isCutKey(int key, int shift) {
+    if (key == 0) return false;   // a key the Windows codes have no name for
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Cut);
+    return std::ranges::any_of(bindings, [&](const QKeySequence &seq) {
+        if (seq.count() != 1) return false;
+        const QKeyCombination k = seq[0];
+        return windowsKeyCode(k.key(), k.keyboardModifiers()) == key && shiftState(k.keyboardModifiers()) == shift;
+    });
+}
+
+bool passesDateCellKey(int key, int shift) {
+    if (isCutKey(key, shift)) return true;
     switch (key) {
     case 9:            // Tab
     case 13:           // Enter
@@ -1020,7 +1031,7 @@ void TCell::keyPressEvent(QKeyEvent *event) {
 
     // Cut (Ctrl+X, and Shift+Delete where the platform's keys have it): the selection copied, then
     // emptied as Delete empties it, so a drop cell's code goes with its name.
-    if (event->matches(QKeySequence::Cut)) {
+    if (isCutKey(windowsKeyCode(key, event->modifiers()), shiftState(event->modifiers()))) {
         d->cutSelection();
         return;
     }

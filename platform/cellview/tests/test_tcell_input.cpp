@@ -251,10 +251,10 @@ TEST_F(TCellInput, KeyDown2FiltersKeysOfDateCells) {
     cell.SetCellDateStyle(2, 2, 0, 22);
     std::vector<int> keys;
     // The forms' filter: a date cell of style 22 takes no typing, only a date from its calendar.
-    QObject::connect(&cell, &TCell::OnKeyDown2, [&](int col, int row, int sheet, int key, int, int &approve) {
+    QObject::connect(&cell, &TCell::OnKeyDown2, [&](int col, int row, int sheet, int key, int shift, int &approve) {
         keys.push_back(key);
         if (cell.GetCellDataType(col, row, sheet) != 1 && cell.GetCellDateStyle(col, row, sheet) == 22)
-            approve = cellview::passesDateCellKey(key) ? 1 : 0;
+            approve = cellview::passesDateCellKey(key, shift) ? 1 : 0;
     });
     cell.MoveToCell(2, 2);
     // A digit, a letter, Backspace and F2 open no edit.

@@ -15,7 +15,9 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace qx::cell {
@@ -165,8 +167,9 @@ public:
     void SetDropCellName(int col, int row, int sheet, const QString &name, const QString &code);
     // While one lives, a program's writes of names and codes to the sheet are taken as one: a
     // reader of a stored record that writes each code before its name keeps the pair. When the
-    // outermost ends, every declared name it changed whose code it left as it was has its code
-    // emptied, as a single write would have.
+    // outermost ends, every drop cell declared then (before the hold or within it) whose name the
+    // hold changed and whose code it left as it was has its code emptied, as a single write would
+    // have.
     class NamesTogether {
     public:
         explicit NamesTogether(SheetOps &sheet);
@@ -245,13 +248,11 @@ protected:
 private:
     void changeOption(bool WorkbookOptions::*field, bool on);
     std::vector<CursorCell> cursors_;
-    // The open NamesTogether scopes, and each declared name and code as the outermost found them.
-    struct HeldName {
-        CellAddress name, code;
-        QString nameText, codeText;
-    };
+    // The open NamesTogether scopes, and the text each cell that may be a name or a code had when
+    // the outermost began: every declared name and code, and every cell written since.
+    void holdText(const CellAddress &at);
     int namesTogether_ = 0;
-    std::vector<HeldName> heldNames_;
+    std::map<std::tuple<int, int, int>, QString> heldTexts_;   // (sheet, row, col)
 };
 
 // The operation set over a workbook without any screen: owns a workbook of its own, or works

@@ -567,9 +567,10 @@ public:
     bool setDropList(int col, int row, int s, const QString &items, int style);
     // A drop cell that shows the name of a code kept in another cell of its sheet (a payment type
     // and its id) is declared with that cell; codeCol 0 takes the declaration back. Declarations
-    // belong to the workbook shown, not to its file: opening or closing a file drops them, and
-    // inserted or deleted rows do not move them. SheetOps holds a declared name and its code
-    // together.
+    // belong to the workbook shown, not to its file: opening or closing a file drops them. Like a
+    // named cell, a declaration moves with its two cells when rows, columns or sheets are inserted
+    // or deleted before them, and goes with either cell when that is deleted. SheetOps holds a
+    // declared name and its code together.
     bool setDropCodeCell(int col, int row, int s, int codeCol, int codeRow);
     std::optional<CellAddress> dropCodeCell(int col, int row, int s) const;
     // The declared drop cells of sheet s within `range`, each with its code cell.
@@ -680,6 +681,10 @@ private:
     void ensureCalculated() const;
     void reset();
     void shiftAxis(int s, bool onRows, int at, int count, bool insert);
+    // The cells held by address (named cells, drop cells and their code cells) follow a change of
+    // the structure: `move` moves one, or answers false for a cell that is gone, which takes its
+    // name or declaration with it.
+    void moveAddressedCells(const std::function<bool(CellAddress &)> &move);
     uint32_t sheetIdForLabel(const QString &label) const;
     int loadJsonInto(const QByteArray &json, QString *error);
 

@@ -217,10 +217,16 @@ private:
     std::unique_ptr<TCellPrivate> d;
 };
 
-// Whether a key of OnKeyDown2 (its Windows key code) passes in a date cell that takes no typing,
-// only a date picked from its calendar: the keys that move the cursor, open the calendar (F4,
-// Alt+Down), empty the cell (Delete) or close the window pass; a character, Backspace and F2 (which
-// would open the cell's text for typing) do not.
-bool passesDateCellKey(int key);
+// Whether a key of OnKeyDown2 (its Windows key code and shift state) is the sheet's cut: the
+// platform's cut keys (Ctrl+X, Shift+Delete, ...), on which the sheet copies the selection and then
+// empties it as Delete does. The sheet itself decides a cut by this, so a form's filter that asks it
+// agrees with the sheet on every key.
+bool isCutKey(int key, int shift);
+
+// Whether a key of OnKeyDown2 (its Windows key code and shift state) passes in a date cell that
+// takes no typing, only a date picked from its calendar: the keys that move the cursor, open the
+// calendar (F4, Alt+Down), empty the cell (Delete, and cut, which copies it first) or close the
+// window pass; a character, Backspace and F2 (which would open the cell's text for typing) do not.
+bool passesDateCellKey(int key, int shift);
 
 }  // namespace qx::cellview
