@@ -91,10 +91,13 @@ endfunction()
 # a value GoogleTest cannot print is shown as its raw bytes, pointers among them, which change
 # with every build, and CTest keeps a test's cost (by which it starts the longest first) under
 # its name.
+# The cases are listed right after the program links, within the build's parallel steps: listed
+# before the tests instead, the first CTest of a fresh build folder (scripts/test's check of the
+# tests' properties) would start every program in turn, some ten seconds with nothing else running.
 function(qx_discover_tests target label)
   gtest_discover_tests(${target} ${ARGN}
     NO_PRETTY_VALUES
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${target}_TESTS
     PROPERTIES LABELS ${label})
