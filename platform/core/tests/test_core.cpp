@@ -129,6 +129,15 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     // A file the program opens or exports, rather than imports, cannot be read.
     EXPECT_FALSE(gbk::readLines(file("read.dat", "#a\n*b\xD6"), 10, gbk::FileUse::Read, &error));
     EXPECT_EQ(error, QStringLiteral("文件“read.dat”第2行含有不是GBK编码的字符，无法读取！"));
+    // The disk fails a read after the file was opened: the cause is said, and no line short of
+    // the file is taken for the whole.
+    const QString midway = file("midway.dat", "#a\n*b\n");
+    {
+        const qx::testing::FileFault failing(FileStep::Read, EIO, QStringLiteral("midway.dat"), 1, 1);
+        EXPECT_FALSE(gbk::readLines(midway, 10, gbk::FileUse::Import, &error));
+        EXPECT_EQ(failing.hits(), 1);
+    }
+    EXPECT_EQ(error, QStringLiteral("文件“midway.dat”无法读取！\n原因：磁盘读写错误"));
     EXPECT_EQ(gbk::firstInvalidLine("a\nb\n" + zhong + "\n\xFF\xFF"), 4);
     EXPECT_EQ(gbk::firstInvalidLine("a\n" + zhong), 0);
     EXPECT_EQ(gbk::firstInvalidLine("a\rb\r\n\r" + zhong + "\r\xFF\xFF"), 5);

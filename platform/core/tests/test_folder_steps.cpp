@@ -1,0 +1,136 @@
+// Folders made and removed as a test's model of the disk sees them: a folder made is on the disk
+// only once the folder above it is synced, a folder removed is gone only then; and the doubt about
+// the disk a commit leaves is said once.
+#include "qx/FileUtil.h"
+#include "qx/WriteFailure.h"
+#include "qx/testing/Faults.h"
+#include "qx/testing/PowerCut.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace qx;
+using qx::testing::PowerCut;
+
+namespace {
+bool isFolder(const QString &path) { return QFileInfo(path).isDir(); }
+}  // namespace
+
+// A folder made is on the disk only once the folder above it is synced after it: one whose sync the
+// disk refused, and that the system then would not let be taken away again, is still not there
+// at a power cut, whatever the folder holds now.
+TEST(FolderSteps, AFolderMadeButNeverSyncedIntoTheFolderAboveIsGoneAtAPowerCut) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a"));
+    PowerCut cut({dir.path()});
+    {
+        // One hook answers both refusals: the folder's sync into its parent, and its removal.
+        struct Unhook {
+            ~Unhook() { setFileFaultHook({}); }
+        } unhook;
+        int refused = 0;
+        setFileFaultHook([&](FileStep step, const QString &path) {
+            const bool refuse = (step == FileStep::Sync && path == dir.path() + QLatin1Char('/')) ||
+                                (step == FileStep::Remove && path == a);
+            refused += refuse;
+            return refuse ? (step == FileStep::Sync ? EIO : EACCES) : 0;
+        });
+        EXPECT_FALSE(makePath(a));
+        EXPECT_EQ(refused, 2);
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+    ASSERT_TRUE(isFolder(a));
+    cut.stop();
+    cut.rebuild(cut.calls());
+    EXPECT_FALSE(isFolder(a));
+}
+
+// An empty folder removed stays on the disk until the folder above it is synced; a folder that
+// still holds something, or one there is no right to remove, is refused with the cause.
+TEST(FolderSteps, AFolderRemovedIsToldToTheDiskAndARefusalNamesItsCause) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a"));
+    ASSERT_TRUE(makePath(a));
+    {
+        PowerCut cut({dir.path()});
+        ASSERT_TRUE(removeFolder(a));
+        EXPECT_FALSE(isFolder(a));
+        cut.stop();
+        ASSERT_GE(cut.calls(), 1u);
+        cut.rebuild(cut.calls());
+        EXPECT_TRUE(isFolder(a)) << "a removal not synced into the folder above stays undone at a power cut";
+    }
+    // Not there: nothing to remove.
+    ASSERT_TRUE(QDir(a).removeRecursively());
+    setLastWriteCause(WriteCause::DiskFull);
+    EXPECT_TRUE(removeFolder(a));
+
+    ASSERT_TRUE(makePath(a));
+    {
+        const qx::testing::FileFault refused(FileStep::Remove, EACCES, QStringLiteral("/a"));
+        EXPECT_FALSE(removeFolder(a));
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_TRUE(isFolder(a));
+    EXPECT_EQ(lastWriteCause(), WriteCause::NoPermission);
+    ASSERT_TRUE(writeFileAtomic(a + QStringLiteral("/f"), "x"));
+    setLastWriteCause(WriteCause::None);
+    EXPECT_FALSE(removeFolder(a));
+    EXPECT_TRUE(isFolder(a));
+    EXPECT_NE(lastWriteCause(), WriteCause::None);
+}
+
+// Another program makes the folder (or puts a file) where makePath is about to make one, between
+// its look and its making: a folder made so is taken as made; a file there is no folder, and the
+// path is refused with a cause.
+TEST(FolderSteps, WhatAnotherProgramPutsWhereAFolderIsBeingMadeIsTakenOrRefused) {
+    struct Case {
+        const char *name;
+        bool folder;  // what the other program puts there: a folder, else a file
+    } cases[] = {{"a folder", true}, {"a file", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("a/b"));
+        struct Unhook {
+            ~Unhook() { setFileFaultHook({}); }
+        } unhook;
+        // The hook is asked just before each folder is made: the other program's moment.
+        bool put = false;
+        setFileFaultHook([&](FileStep step, const QString &path) {
+            if (step == FileStep::Write && path == a && !put) {
+                put = true;
+                if (c.folder) {
+                    EXPECT_TRUE(QDir().mkdir(a));
+                } else {
+                    EXPECT_TRUE(writeFileAtomic(a, "other"));
+                }
+            }
+            return 0;
+        });
+        setLastWriteCause(WriteCause::None);
+        EXPECT_EQ(makePath(b), c.folder);
+        EXPECT_EQ(isFolder(b), c.folder);
+        if (!c.folder) {
+            EXPECT_NE(lastWriteCause(), WriteCause::None);
+            QByteArray held;
+            EXPECT_TRUE(readFile(a, held));
+            EXPECT_EQ(held, "other");
+        }
+    }
+}
+
+// A commit made whose folder's sync the disk refused leaves a doubt, said once: one noted without
+// a cause is a failure of the medium, never no doubt at all.
+TEST(FolderSteps, ADoubtAboutTheDiskIsTakenOnceAndNeverLostForWantOfACause) {
+    for (const auto &[noted, taken] : {std::pair{WriteCause::None, WriteCause::DeviceError},
+                                       std::pair{WriteCause::DiskFull, WriteCause::DiskFull}}) {
+        noteDiskDoubt(noted);
+        EXPECT_EQ(takeDiskDoubt(), taken);
+        EXPECT_EQ(takeDiskDoubt(), WriteCause::None);
+    }
+}

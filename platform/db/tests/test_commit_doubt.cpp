@@ -1,0 +1,84 @@
+// A commit made whose folder's sync the disk refused after its journal was removed: the change is
+// there, and the doubt about the disk is kept with the cause the disk gave.
+#include "qx/FileUtil.h"
+#include "qx/db/Db.h"
+#include "qx/testing/Faults.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "FewKdfRounds.h"
+#include "StepVfs.h"
+
+#include <cerrno>
+
+using namespace qx::db;
+
+namespace {
+
+TEST(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
+    const FewKdfRounds few;
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("t.db")), QStringLiteral("secret"), Connection::CreateIfMissing);
+    c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+    (void)qx::takeDiskDoubt();
+    const std::pair<int, qx::WriteCause> cases[] = {
+        {EIO, qx::WriteCause::DeviceError}, {ENOSPC, qx::WriteCause::DiskFull}, {EROFS, qx::WriteCause::ReadOnly}};
+    for (const auto &[error, cause] : cases) {
+        SCOPED_TRACE(error);
+        const QString value = QString::number(error);
+        {
+            const qx::testing::CommitSyncRefused refused(error);
+            EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V=:V")).bind(QStringLiteral("V"), value).exec());
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        EXPECT_EQ(qx::takeDiskDoubt(), cause);
+        EXPECT_EQ(Query(c, QStringLiteral("select V from T")).scalar().toString(), value);
+    }
+    // The folder's sync is asked as any folder's is, by the folder's path and a slash: a fault
+    // on that folder refuses it.
+    {
+        const qx::testing::FileFault folder(qx::FileStep::Sync, EIO, dir.path() + QLatin1Char('/'));
+        EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V='folder'")).exec());
+        EXPECT_EQ(folder.hits(), 1);
+    }
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    // Only the commit's sync is refused: a file saved after the commit lands.
+    const qx::testing::CommitSyncRefused refused(EIO);
+    Query(c, QStringLiteral("update T set V='last'")).exec();
+    EXPECT_TRUE(qx::writeFileAtomic(dir.filePath(QStringLiteral("after.dat")), "x"));
+    EXPECT_EQ(refused.hits(), 1);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+}
+
+// The disk refuses the removal of a commit's journal itself: the journal is still there, and the
+// database rolls the change back at its next reading, so the statement is said failed, with no
+// doubt taken for a commit made.
+TEST(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
+    const FewKdfRounds few;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    {
+        Connection made;
+        made.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+    }
+    (void)qx::takeDiskDoubt();
+    const StepsInstalled steps;
+    Connection c;
+    c.open(path, QStringLiteral("secret"));
+    StepVfs::fail = [](char call) {
+        if (call != 'd') return SQLITE_OK;
+        errno = EIO;
+        return SQLITE_IOERR_DELETE;
+    };
+    StepVfs::armed = true;
+    EXPECT_THROW(Query(c, QStringLiteral("update T set V='new'")).exec(), Error);
+    StepVfs::disarm();
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
+}  // namespace
