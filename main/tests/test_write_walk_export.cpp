@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <cerrno>
+#include <optional>
 #include <QTableWidget>
 
 using namespace qx::main;
@@ -144,22 +145,45 @@ TEST_P(ExportWriteWalk, AMediumTakenOutBeforeTheContainerLandsIsNoExport) {
     }
 }
 
-// The disk refuses the sync of the database's folder after each commit's journal is removed: the
-// commits are made, so the export goes out and says so, with the doubt about the disk beside it,
-// never a failure that would have the operator export again what went out.
+// The disk refuses the sync of a folder after a commit: of the database's folder after each
+// commit's journal is removed, or of the export folder after the container took its place there.
+// Either way what the export did is there, so it says so with the doubt about the disk beside it,
+// and keeps its mark: never a failure that would have the operator export again what went out.
 TEST_P(ExportWriteWalk, ACommitWhoseFolderSyncIsRefusedIsSaidAsDoneWithTheDoubt) {
     const Operation &op = operations().at(GetParam());
-    const std::function<void()> step = op.open(*this);
-    dialogs.clear();
-    {
-        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, QFileInfo(qx::common::taxdbPath()).absolutePath() + QLatin1Char('/'));
-        step();
-        EXPECT_GT(refused.hits(), 0);
+    for (const QString &folder : {QFileInfo(qx::common::taxdbPath()).absolutePath(), target.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        execMain(QStringLiteral("update D_RTPBATCH set IFEXP='0'"));
+        for (const QString &drg : QDir(target.path()).entryList({QStringLiteral("*.drg")}))
+            ASSERT_TRUE(QFile::remove(target.filePath(drg)));
+        const std::function<void()> step = op.open(*this);
+        dialogs.clear();
+        {
+            // Refused from the commit of the export's record on: the syncs before it (the staged
+            // container's name) hold, or nothing would be committed.
+            std::optional<qx::testing::FileFault> refused;
+            const auto refuse = [&] { refused.emplace(qx::FileStep::Sync, EIO, folder + QLatin1Char('/')); };
+            if (folder == target.path())
+                qx::db::setSaveStepHook([&](const char *name) {
+                    if (QByteArray(name) == qx::db::kStepCommitted) refuse();
+                });
+            else
+                refuse();
+            step();
+            qx::db::setSaveStepHook({});
+            ASSERT_TRUE(refused);
+            EXPECT_GT(refused->hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{op.success + QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误")});
+        EXPECT_EQ(QDir(target.path()).entryList({QStringLiteral("*.drg")}).size(), 1);
+        EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP='1'")).toInt(), 1);
+        // Nothing is left for the next opening to settle or say.
+        QStringList lost, unfinished, withdrawn, unreachable;
+        qx::db::finishPendingSaves(con(), &lost, &unfinished, &withdrawn, &unreachable);
+        EXPECT_EQ(lost + unfinished + withdrawn + unreachable, QStringList());
+        EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP='1'")).toInt(), 1);
     }
-    EXPECT_TRUE(dialogs.messages().contains(op.success + QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误")))
-        << dialogs.messages().join('|').toStdString();
-    EXPECT_EQ(QDir(target.path()).entryList({QStringLiteral("*.drg")}).size(), 1);
-    EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP='1'")).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ExportWriteWalk, ::testing::Range(size_t(0), operations().size()),

@@ -78,7 +78,8 @@ FileStepLog::FileStepLog() {
     setFileFaultHook([this](FileStep step, const QString &path) {
         // Only the steps that change the disk: reading a file, or removing what a clean-up
         // removes, is no step of a save.
-        if (step != FileStep::Read && step != FileStep::Remove) steps_.push_back({step, path});
+        if (step != FileStep::Read && step != FileStep::Remove)
+            steps_.push_back({step, path, step == FileStep::Sync && db::folderSyncEndsACommit()});
         return 0;
     });
 }

@@ -38,24 +38,6 @@ QString priorCopyOf(const QString &dst) {
     return d.absolutePath() + QStringLiteral("/.") + d.fileName() + QStringLiteral(".replaced");
 }
 
-// Removes a file of a clean-up, told to the file layer's observer (a model of the disk sees it go).
-// A clean-up is no step of the work it follows (a removal step for the fault-injection hook);
-// false with lastWriteCause() when the system refuses.
-bool discardFile(const QString &path) {
-    int failure = qx::injectedFault(FileStep::Remove, path);
-    if (failure == 0) {
-        if (::unlink(QFile::encodeName(path).constData()) == 0) {
-            if (qx::fileCallsObserved()) qx::observeFileCall({qx::FileCall::Remove, path});
-            return true;
-        }
-        if (errno == ENOENT) return true;
-        failure = errno;
-    }
-    const qx::WriteCause cause = qx::causeOfErrno(failure);
-    qx::setLastWriteCause(cause == qx::WriteCause::None ? qx::WriteCause::DeviceError : cause);
-    return false;
-}
-
 // Removes a file or a folder with all it holds, each folder after what it holds, every removal
 // told to a model of the disk. False with lastWriteCause() at the first removal the system refuses:
 // what stays is left for the next clean-up, which removes it before anything is staged there again.
@@ -69,7 +51,7 @@ bool discardFile(const QString &path) {
             const QFileInfo e(entry);
             if (e.isDir() && !e.isSymLink())
                 folders << entry;
-            else if (!discardFile(entry))
+            else if (!qx::discardFile(entry))
                 return false;
         }
         // A folder's path is longer than the path of the folder that holds it.
@@ -77,7 +59,7 @@ bool discardFile(const QString &path) {
         for (const QString &folder : folders)
             if (!qx::removeFolder(folder)) return false;
     } else if (info.exists() || info.isSymLink()) {
-        return discardFile(path);
+        return qx::discardFile(path);
     }
     return true;
 }

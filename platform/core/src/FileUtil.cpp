@@ -190,12 +190,14 @@ bool renameFile(const QString &from, const QString &to, QString *error) {
     return false;
 }
 
-bool removeFile(const QString &path) {
-    int failure = injectedFault(FileStep::Rename, path);
+namespace {
+// Removes the file `path` as the fault-injection hook's `step`, told to a model of the disk; true
+// when it is gone (or was not there), false with lastWriteCause() when the system refuses.
+bool unlinkAs(FileStep step, const QString &path) {
+    int failure = injectedFault(step, path);
     if (failure == 0) {
         if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
             if (fileCallsObserved()) observeFileCall({FileCall::Remove, path});
-            setLastWriteCause(WriteCause::None);
             return true;
         }
         failure = errno;
@@ -203,6 +205,15 @@ bool removeFile(const QString &path) {
     setLastWriteCause(failureCause(failure));
     return false;
 }
+}  // namespace
+
+bool removeFile(const QString &path) {
+    if (!unlinkAs(FileStep::Rename, path)) return false;
+    setLastWriteCause(WriteCause::None);
+    return true;
+}
+
+bool discardFile(const QString &path) { return unlinkAs(FileStep::Remove, path); }
 
 bool syncFile(const QString &path) {
     int failure = injectedFault(FileStep::Sync, path);

@@ -455,6 +455,7 @@ TEST(WriteFailure, EachFailedFileStepNamesItsOwnCauseAfterAnEarlierFailure) {
         {"make a folder", [&] { return makePath(dir.filePath(QStringLiteral("new/deeper"))); }},
         {"rename", [&] { return renameFile(file, dir.filePath(QStringLiteral("g"))); }},
         {"remove", [&] { return removeFile(file); }},
+        {"remove in a clean-up", [&] { return discardFile(file); }},
         {"sync", [&] { return syncFile(file); }},
         {"sync the folder", [&] { return bool(syncFolderOf(file)); }},
         {"read", [&] {

@@ -352,6 +352,9 @@ bool superJournalRemoved() { return tStatement.superRemoved; }
 
 bool journalRemoved() { return tStatement.journalRemoved; }
 
+FolderSyncEndsACommit::FolderSyncEndsACommit() { tCommitsFolderSync = true; }
+FolderSyncEndsACommit::~FolderSyncEndsACommit() { tCommitsFolderSync = false; }
+
 }  // namespace qx::db::detail
 
 namespace qx::db {

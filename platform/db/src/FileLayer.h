@@ -28,6 +28,15 @@ bool superJournalRemoved();
 // Whether the statement's commit removed the rollback journal of its database: from that moment the
 // database holds the commit, whatever the statement answers afterwards.
 bool journalRemoved();
+// For its life, the sync of a folder the fault-injection hook is asked about ends a commit (see
+// qx::db::folderSyncEndsACommit): a staged file's rename that puts a committed save's file in place.
+class FolderSyncEndsACommit {
+public:
+    FolderSyncEndsACommit();
+    ~FolderSyncEndsACommit();
+    FolderSyncEndsACommit(const FolderSyncEndsACommit &) = delete;
+    FolderSyncEndsACommit &operator=(const FolderSyncEndsACommit &) = delete;
+};
 
 // Before `dbPath` is opened: a hot journal beside it that names a super-journal in another folder
 // is pointed, with the other journals that super-journal lists, at the super-journal of that name

@@ -4,6 +4,8 @@
 #include "qx/ProgramFolder.h"
 #include "qx/WriteFailure.h"
 
+#include "FileLayer.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -496,17 +498,30 @@ bool PendingSave::finish(QString *error) {
         // (gone with its folder, a medium taken out or swapped) never landed, and its rename fails.
         // The rename syncs its folder: the file is in place on the disk before the record goes.
         if (knownLanded(f.staged, f.fingerprint)) continue;
-        if (!qx::renameFile(f.staged, f.target, error)) {
-            // Renamed, but its folder's sync failed: the file is in its target's place.
+        bool renamed = false;
+        {
+            const detail::FolderSyncEndsACommit ends;
+            renamed = qx::renameFile(f.staged, f.target, error);
+        }
+        if (!renamed) {
+            // Renamed, but its folder's sync failed: the file is in its target's place, and the
+            // save goes on as landed (its rows cleared, its marks kept), with the doubt about the
+            // disk said beside what it says; failing it would have the operator save again what
+            // is there.
             const qx::WriteCause cause = qx::lastWriteCause();
+            bool landed = false;
             try {
-                if (!QFileInfo::exists(f.staged) && QFileInfo(f.target).isFile() && isStagedFile(f.target, f.fingerprint))
-                    noteLanded(f.staged, f.fingerprint);
+                landed = !QFileInfo::exists(f.staged) && QFileInfo(f.target).isFile() && isStagedFile(f.target, f.fingerprint);
             } catch (const qx::ReadError &) {
                 // caught: a target that cannot be read is not known as landed; the rename's failure is the one answered
             }
-            qx::setLastWriteCause(cause);
-            return false;
+            if (!landed) {
+                qx::setLastWriteCause(cause);
+                return false;
+            }
+            qx::noteDiskDoubt(cause);
+            qx::setLastWriteCause(qx::WriteCause::None);
+            if (error) error->clear();
         }
         noteLanded(f.staged, f.fingerprint);
         saveStep(kStepRenamed);

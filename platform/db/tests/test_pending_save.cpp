@@ -347,35 +347,47 @@ TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLostOnlyIn
     qx::setProgramFolder(QString());
 }
 
-// A staged file renamed into its target's place whose folder's sync the disk refused: the save
-// fails with that cause and its record waits, but the file is in place and this program knows it.
-// When another file takes the target's name before the next opening (the operator's), the file
-// still landed: the opening settles the record as landed and its mark holds, nothing is said lost.
-TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedIsKnownToHaveLanded) {
+// A staged file renamed into its target's place whose folder's sync the disk refused: the file is
+// in place, so the save landed: finish answers so, clears the record and keeps the mark, and the
+// refusal waits as a doubt about the disk with its cause, to be said beside the save's message.
+// The same whether only that sync is refused or every sync that ends a commit (the walks' fault).
+TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedHasLandedWithTheDoubt) {
     const std::shared_ptr<void> restore = markTableInProgramFolder();
-    {
-        PendingSave p(conn, QStringLiteral("test"));
-        commitMarkedSave(p);
-        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO);
-        QString error;
-        EXPECT_FALSE(p.finish(&error));
-        EXPECT_GT(refused.hits(), 0);
-        EXPECT_FALSE(error.isEmpty());
+    for (const bool everyCommit : {false, true}) {
+        SCOPED_TRACE(everyCommit ? "every commit's sync refused" : "the rename's sync refused");
+        Query(conn, QStringLiteral("update M set S='open'")).exec();
+        {
+            PendingSave p(conn, QStringLiteral("test"));
+            commitMarkedSave(p);
+            QString error;
+            int hits = 0;
+            if (everyCommit) {
+                const qx::testing::CommitSyncRefused refused(EIO);
+                EXPECT_TRUE(p.finish(&error));
+                hits = refused.hits();
+            } else {
+                const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, dir.path() + QLatin1Char('/'), 1);
+                EXPECT_TRUE(p.finish(&error));
+                hits = refused.hits();
+            }
+            EXPECT_GT(hits, 0);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+        }
+        EXPECT_EQ(bytesOf(a), "new");
+        EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
+        EXPECT_EQ(pending(), 0);
+        EXPECT_EQ(marksKept(), 0);
+        EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
+        // Nothing is left for the next opening to settle or say.
+        conn.close();
+        conn.open(path, QString());
+        QStringList withdrawn;
+        finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+        EXPECT_TRUE((lost + unfinished + withdrawn).isEmpty()) << (lost + unfinished + withdrawn).join(',').toStdString();
+        EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
+        EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
     }
-    EXPECT_EQ(bytesOf(a), "new");
-    EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
-    EXPECT_EQ(pending(), 1);
-    ASSERT_TRUE(qx::writeFileAtomic(a, "the operator's"));
-    conn.close();
-    conn.open(path, QString());
-    QStringList withdrawn;
-    finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
-    EXPECT_TRUE(lost.isEmpty() && withdrawn.isEmpty()) << (lost + withdrawn).join(',').toStdString();
-    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
-    EXPECT_EQ(bytesOf(a), "the operator's");
-    EXPECT_EQ(pending(), 0);
-    EXPECT_EQ(marksKept(), 0);
-    acknowledgeSaveNotices(conn);
 }
 
 // A staged file lost before its rename (its medium swapped): the rename fails and the file never

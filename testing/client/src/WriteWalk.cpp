@@ -232,7 +232,7 @@ QStringList contentOfBoth(qx::db::Connection &main, const QString &invoicePath, 
 QString Verdict::commitSyncFault(const QString &said) const {
     if (!landed || landedAtOpening)
         return QStringLiteral("the commits were made, yet it did not land: ") + differs.join(QStringLiteral(" ; ")) + said;
-    static const QString doubt = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误");
+    const QString doubt = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：") + refusedCause;
     const QStringList beside = messages.filter(QStringLiteral("磁盘没有确认写入"));
     // The operator's action ended: a doubt no message carried was said on its own by then.
     if (doubtLeft) return QStringLiteral("the doubt about the disk left unsaid when the operator's action ended") + said;
@@ -625,10 +625,14 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
     v.landed = !v.unchanged && (!failed || dbs.ignoring(after) == dbs.ignoring(clean.end));
     v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
-    v.commitSyncsRefused = failed && failed->commitSyncs;
+    // A failed file step that is the sync of a folder ending a commit is judged as the run that
+    // refuses every such sync: what it follows was made.
+    const bool commitSyncStep = failed && failed->fileStep && clean.steps.at(failed->index).endsACommit;
+    v.commitSyncsRefused = failed && (failed->commitSyncs || commitSyncStep);
+    if (commitSyncStep) v.refusedCause = QStringLiteral("磁盘空间不足");
     // A doubt noted and not said when the action ended is taken here, that it reach no later run.
     v.doubtLeft = qx::takeDiskDoubt() != qx::WriteCause::None;
-    v.folderSyncFailed = failed && failed->fileStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
+    v.folderSyncFailed = failed && failed->fileStep && !commitSyncStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
                          clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));
     if (failed && !v.landed && !v.unchanged && !op.parts.empty())
         v.landedInParts = eachPartLandedOrUnchanged(op.parts, dbs.ignoring(before), dbs.ignoring(after),
@@ -660,7 +664,7 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     const QString cause = QStringLiteral("\n原因：") + (writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
     for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
     if (!failed) clean.said = v.messages;
-    v.asClean = failed && !failed->commitSyncs && v.landed && !v.landedAtOpening && v.escaped.isEmpty() && v.messages == clean.said;
+    v.asClean = failed && !v.commitSyncsRefused && v.landed && !v.landedAtOpening && v.escaped.isEmpty() && v.messages == clean.said;
     v.windowsClosed = windows.closed();
     v.inputDropped = windows.dropped();
     return v;

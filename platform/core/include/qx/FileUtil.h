@@ -70,6 +70,10 @@ void noteDiskDoubt(WriteCause cause);
 // something, no permission). A clean-up, no step of a save: a removal step for the
 // fault-injection hook.
 [[nodiscard]] bool removeFolder(const QString &folder);
+// Removes the file `path` of a clean-up, told to a model of the disk; true when it is gone (or was
+// not there), false with lastWriteCause() when the system refuses. A removal step for the
+// fault-injection hook, as removeFolder; a cause an earlier failure left stays when it succeeds.
+[[nodiscard]] bool discardFile(const QString &path);
 
 // Renames `from` over `to` and writes the change of the folder entries out to the disk (the
 // folder of `to`, and that of `from` when it is another), so that what follows the rename never

@@ -97,6 +97,9 @@ public:
     struct Step {
         FileStep step;
         QString path;
+        // A sync of a folder that ends a commit (db::folderSyncEndsACommit): what it follows is
+        // made whatever the sync answers.
+        bool endsACommit = false;
     };
     FileStepLog();
     ~FileStepLog();

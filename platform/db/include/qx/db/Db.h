@@ -77,7 +77,8 @@ struct StatementFault {
 void setStatementFaultHook(std::function<StatementFault(const QString &sql, bool writes)> hook);
 // Whether the file step the fault-injection hook (qx::injectedFault) is asked about now is the sync
 // of a database's folder after a commit removed its journal (or the super-journal of a commit over
-// two databases): the commit is made whatever that sync answers.
+// two databases), or of a folder after a committed save's staged file took its target's place
+// there: the commit is made whatever that sync answers.
 bool folderSyncEndsACommit();
 
 struct Joint;

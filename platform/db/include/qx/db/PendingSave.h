@@ -95,7 +95,9 @@ public:
     // After the commit: puts each staged file in place of its target and clears the record. False
     // with `error` (the cause in the operator's words) when a rename failed: the save has failed
     // and must say so; the record stays and the next open finishes it, unless the saver withdraws
-    // it. Raises nothing.
+    // it. A rename made whose folder's sync the disk refused is no failure: the file is in place,
+    // and the refusal is noted as a doubt about the disk (qx::noteDiskDoubt), said beside what the
+    // save says next. Raises nothing.
     [[nodiscard]] bool finish(QString *error = nullptr);
     // After the commit and before finish(), for a save whose transaction went on writing its
     // staged files (a database attached to it): the record takes each staged file as the commit

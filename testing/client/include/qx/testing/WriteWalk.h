@@ -7,8 +7,10 @@
 // of success, or nothing changed and the last message ends in the cause on its own line. A save
 // whose files are put in place only by the next opening of the data (a rename that failed after its
 // rows committed) lands then, and its failure is said with its cause. One more run has the disk
-// refuse the sync of the database's folder after each commit removed its journal: every commit is
-// made, so it lands and says its success with the doubt about the disk beside it, once (an
+// refuse the sync of the folder after each commit (the database's folder once the commit removed
+// its journal, the folder a committed save's staged file took its place in), and a failed file
+// step that is such a sync is judged the same: every commit is made, so it lands and says its
+// success with the doubt about the disk beside it, once (an
 // operation that says nothing, or commits after its last message, has the doubt said on its own
 // when the operator's action ends). Never success over a failure,
 // never silence. A save that was refused (nothing changed, its failure said) keeps the windows that
@@ -96,10 +98,13 @@ struct Verdict {
     // The failed point is the sync of a folder after a file took its place there: the file is in
     // place but may not outlast a power cut, so the run lands and says the failure with its cause.
     bool folderSyncFailed = false;
-    // The disk refused the sync of the database's folder after each commit removed its journal:
-    // every commit is made, so the run lands and says its success with the doubt about the disk
-    // beside it, once, never a failure.
+    // The disk refused the sync of a folder that ends a commit (the database's folder after a
+    // commit removed its journal, the folder a committed save's staged file took its place in):
+    // after each commit, or the one failed point. Every commit is made, so the run lands and says
+    // its success with the doubt about the disk beside it, once, with the refusal's cause
+    // (refusedCause), never a failure.
     bool commitSyncsRefused = false;
+    QString refusedCause = QStringLiteral("磁盘读写错误");
     // A doubt about the disk was noted and no message said it by the end of the operator's action.
     bool doubtLeft = false;
     // Ended with the clean run's end state and its very messages (its success said, no cause), as
