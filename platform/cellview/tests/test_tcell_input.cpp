@@ -944,16 +944,18 @@ TEST_F(TCellDropEdges, AFormulaThatDoesNotParseIsNoInputAndNoStepToUndo) {
     EXPECT_TRUE(cell.GetCellString(1, 1, 0).isEmpty());
 }
 
-// A list to choose from whose items are not filled in yet refuses no name: there is nothing to
-// hold it to.
+// A list to choose from whose items are not filled in yet (as a template may hold it) refuses no
+// name: there is nothing to hold it to.
 TEST_F(TCellDropEdges, AListToChooseFromWithNoItemsYetTakesAPastedName) {
-    cell.SetDroplistCell(6, 3, 0, QString(), 4);
+    cell::InputRule rule = cell.workbook().inputRule(6, 3, 0);
+    rule.dropStyle = cell::DropStyle::ChooseOnly;
+    rule.dropItems.clear();
+    ASSERT_TRUE(cell.workbook().setInputRule(6, 3, 0, rule));
     cell.MoveToCell(6, 3);
     QApplication::clipboard()->setText(QStringLiteral("汇票"));
     QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("汇票"));
 }
-
 
 }  // namespace
 
