@@ -341,4 +341,27 @@ TEST_F(KeyPaths, AListWithAControlInACellKeepsTabForItsCells) {
     settle();
 }
 
+// Return on a focused tool button of a dialog presses that button only: the dialog's default
+// button, which Return presses from anywhere else, stays unpressed.
+TEST_F(KeyPaths, ReturnOnAToolButtonOfADialogPressesItAlone) {
+    QDialog dialog(&main);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *tool = new QToolButton;
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto *ok = new QPushButton(QStringLiteral("确定"));
+    ok->setDefault(true);
+    layout->addWidget(tool);
+    layout->addWidget(ok);
+    int toolPressed = 0, okPressed = 0;
+    QObject::connect(tool, &QAbstractButton::clicked, [&] { ++toolPressed; });
+    QObject::connect(ok, &QAbstractButton::clicked, [&] { ++okPressed; });
+    dialog.show();
+    settle();
+    tool->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->hasFocus(); }));
+    QTest::keyClick(tool, Qt::Key_Return);
+    EXPECT_EQ(toolPressed, 1);
+    EXPECT_EQ(okPressed, 0);
+}
+
 }  // namespace key_paths_test
