@@ -791,6 +791,172 @@ TEST_F(TCellInput, ASheetGrownInABatchIsLaidOutBeforeItsPaintAndPaintedOnce) {
     EXPECT_EQ(cell.verticalScrollBar()->value(), 0);
 }
 
+// A sheet in a form with a drop-list cell (2, 3) of a list to choose from only and the cell (4, 3)
+// its handler fills with the code of the name shown; the handler undoes the change while `fail`.
+class TCellDropEdges : public TCellInput {
+protected:
+    void SetUp() override {
+        TCellInput::SetUp();
+        cell.SetDroplistCell(2, 3, 0, QStringLiteral("现金\r\n转帐\r\n"), 4);
+        cell.SetCellString(2, 3, 0, QStringLiteral("转帐"));
+        cell.SetAllowPaste(true);
+        cell.SetAllowDragdrop(true);
+        cell.EnableUndo(1);
+        QObject::connect(&cell, &TCell::OnDropCellSelected, [this](int c, int r) {
+            ++heard;
+            const QString name = cell.GetCellString(c, r, 0);
+            cell.SetCellString(4, r, 0, name == QStringLiteral("现金") ? QStringLiteral("01")
+                                        : name == QStringLiteral("转帐") ? QStringLiteral("04")
+                                                                          : QString());
+            if (fail) {
+                EXPECT_TRUE(cell.UndoPick());
+            }
+        });
+        QObject::connect(&cell, &TCell::OnOperatorInput, [this] { ++inputs; });
+    }
+    void TearDown() override { cell.EnableUndo(0); }
+    void pick(const QString &item) {
+        cell.MoveToCell(2, 3);
+        QTest::keyClick(&cell, Qt::Key_F4);
+        auto *list = cell.findChild<QListWidget *>(QStringLiteral("qx_droplist"));
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems(item, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        emit list->itemActivated(found.first());
+    }
+    void key(int col, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        cell.MoveToCell(col, 3);
+        QTest::keyClick(&cell, k, mods);
+    }
+    bool fail = false;
+    int heard = 0, inputs = 0;
+};
+
+// A pick is heard even of the item the cell holds, so a code the cell lost is written again.
+TEST_F(TCellDropEdges, APickOfTheItemTheCellHoldsIsHeard) {
+    cell.SetCellString(4, 3, 0, QString());
+    pick(QStringLiteral("转帐"));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
+}
+
+// A change its handler undoes is no input of the operator's, whichever way it came: the cells, the
+// cursor and the undo entries stay as they were, and the undo undone waits to be taken again.
+TEST_F(TCellDropEdges, AChangeItsHandlerUndoesIsNoInputAndAnUndoUndoneWaits) {
+    pick(QStringLiteral("现金"));
+    ASSERT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+    const auto drag = [&] {
+        cell.MoveToCell(2, 3);
+        const QRect from = cell.cellRect(2, 3);
+        QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+        QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
+    };
+    const auto deleteBlock = [&] {
+        cell.MoveToCell(1, 3);
+        QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+    };
+    // Each step with what the drop-list cell holds once it stands (the undo takes the pick back).
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QString standing;
+    };
+    const Step steps[] = {
+        {"undo", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐")},
+        {"Delete", [&] { key(2, Qt::Key_Delete); }, QString()},
+        {"Delete of a block", deleteBlock, QString()},
+        {"a dragged block", drag, QString()},
+    };
+    fail = true;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        heard = inputs = 0;
+        step.act();
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(inputs, 0);
+        EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
+        EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+        EXPECT_TRUE(cell.GetCellString(2, 6, 0).isEmpty());
+        EXPECT_EQ(cell.GetCurrentRow(), 3);
+    }
+    fail = false;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        inputs = 0;
+        step.act();
+        EXPECT_EQ(inputs, 1);
+        EXPECT_EQ(cell.GetCellString(2, 3, 0), step.standing);
+    }
+}
+
+// A block dragged one row on, its drop-list cell in both the rows it leaves and those it fills, is
+// heard of once.
+TEST_F(TCellDropEdges, ABlockDraggedOverItsOwnDropCellIsHeardOnce) {
+    cell.SetCellString(2, 2, 0, QStringLiteral("现金"));
+    cell.MoveToCell(2, 2);
+    QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+    const QRect from = cell.cellRect(2, 2);
+    QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+    QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 3).center());
+    EXPECT_EQ(cell.GetCellString(2, 4, 0), QStringLiteral("转帐"));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+    EXPECT_EQ(heard, 1);
+}
+
+// Delete over a block of cells all closed to input changes nothing and is no input.
+TEST_F(TCellDropEdges, DeleteOverABlockClosedToInputIsNoInput) {
+    for (const auto &[col, row] : {std::pair{5, 5}, std::pair{6, 5}, std::pair{5, 6}, std::pair{6, 6}}) {
+        cell.SetCellString(col, row, 0, QStringLiteral("kept"));
+        cell.SetCellInput(col, row, 0, 5);
+    }
+    cell.MoveToCell(5, 5);
+    QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&cell, Qt::Key_Delete);
+    EXPECT_EQ(inputs, 0);
+    EXPECT_EQ(cell.GetCellString(6, 6, 0), QStringLiteral("kept"));
+}
+
+// A formula the cell cannot take (approved, but not one that parses) is no input: it leaves no
+// step for the undo, which still takes back the entry before it, and a drop-list cell's handlers
+// do not hear of it.
+TEST_F(TCellDropEdges, AFormulaThatDoesNotParseIsNoInputAndNoStepToUndo) {
+    cell.SetDroplistCell(6, 3, 0, QStringLiteral("现金\r\n转帐\r\n"), 6);   // 6 also takes typed text
+    cell.SetCellString(6, 3, 0, QStringLiteral("汇票"));
+    cell.MoveToCell(1, 1);
+    QTest::keyClicks(&cell, QStringLiteral("7"));
+    QTest::keyClick(&cell, Qt::Key_Return);
+    ASSERT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("7"));
+    for (const int col : {1, 6}) {
+        SCOPED_TRACE(col);
+        heard = inputs = 0;
+        cell.MoveToCell(col, 3);
+        QTest::keyClicks(&cell, QStringLiteral("=1+"));
+        QTest::keyClick(&cell, Qt::Key_Return);
+        EXPECT_EQ(inputs, 0);
+        EXPECT_EQ(heard, 0);
+        EXPECT_TRUE(cell.GetFormula(col, 3, 0).isEmpty());
+    }
+    EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("汇票"));
+    key(1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(cell.GetCellString(1, 1, 0).isEmpty());
+}
+
+// A list to choose from whose items are not filled in yet (as a template may hold it) refuses no
+// name: there is nothing to hold it to.
+TEST_F(TCellDropEdges, AListToChooseFromWithNoItemsYetTakesAPastedName) {
+    cell::InputRule rule = cell.workbook().inputRule(6, 3, 0);
+    rule.dropStyle = cell::DropStyle::ChooseOnly;
+    rule.dropItems.clear();
+    ASSERT_TRUE(cell.workbook().setInputRule(6, 3, 0, rule));
+    cell.MoveToCell(6, 3);
+    QApplication::clipboard()->setText(QStringLiteral("汇票"));
+    QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("汇票"));
+}
+
 }  // namespace
 
 // Key and mouse events as the window system delivers them: to the window, then to whichever

@@ -193,3 +193,55 @@ TEST(ScriptedDialogs, ADoubtLeftWhenTheActionEndsIsSaidOnItsOwnOnce) {
     EXPECT_TRUE(saidInside.isEmpty()) << saidInside.join('|').toStdString();
     EXPECT_EQ(d.messages(), QStringList{deviceError});
 }
+
+// The doubt goes with a message that only tells (one Ok button, no question's icon); a box that
+// asks (its icon or a choice of buttons) leaves it to the next one.
+TEST(ScriptedDialogs, ADoubtWaitsPastEveryBoxThatAsks) {
+    ScriptedDialogs d;
+    struct Case {
+        const char *what;
+        Icon icon;
+        int buttons;
+        bool carries;
+    };
+    const Case cases[] = {
+        {"a note", Icon::Information, Ok, true},
+        {"a warning", Icon::Warning, Ok, true},
+        {"an error", Icon::Critical, Ok, true},
+        {"a question's icon over one button", Icon::Question, Ok, false},
+        {"a warning that asks yes or no", Icon::Warning, Yes | No, false},
+        {"a warning that asks to go on", Icon::Warning, Ok | Cancel, false},
+    };
+    const QString doubt = QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘空间不足");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.clear();
+        qx::noteDiskDoubt(qx::WriteCause::DiskFull);
+        (void)d.message(QStringLiteral("保存成功！"), titleSystemInfo(), c.icon, c.buttons, Ok);
+        d.warn(QStringLiteral("下一条"));
+        ASSERT_EQ(d.messages().size(), 2);
+        EXPECT_EQ(d.messages()[0], QStringLiteral("保存成功！") + (c.carries ? doubt : QString()));
+        EXPECT_EQ(d.messages()[1], QStringLiteral("下一条") + (c.carries ? QString() : doubt));
+    }
+}
+
+// The box on the screen carries the doubt about the disk as the recorded one does.
+TEST(QtDialogs, TheBoxShownCarriesTheDoubtAboutTheDisk) {
+    QString shown;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMessageBox *>(w); m && m->isVisible()) {
+                shown = m->text();
+                m->accept();
+            }
+    });
+    answer.start();
+    qx::noteDiskDoubt(qx::WriteCause::DiskFull);
+    QtDialogs qt;
+    qt.warn(QStringLiteral("保存成功！"));
+    answer.stop();
+    EXPECT_EQ(shown, QStringLiteral("保存成功！\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘空间不足"));
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+}

@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -312,6 +314,54 @@ TEST_F(KeyPaths, AWindowWideKeyStandsAsideForAFormsOwnKey) {
     EXPECT_TRUE(qx::ui::keyBoundAt(elsewhere, ctrlK, nullptr)) << "the window's key itself counts unless set aside";
     save->setEnabled(false);
     EXPECT_FALSE(qx::ui::keyBoundAt(payer, ctrlK, windowKey)) << "a disabled action";
+}
+
+// A list that takes no typing but holds a control in a cell (a tick) is gone through cell by cell,
+// whatever else its cells show (a label that takes no focus, set last): Tab stays in it until its
+// last cell.
+TEST_F(KeyPaths, AListWithAControlInACellKeepsTabForItsCells) {
+    auto *form = new Form;
+    form->add(new QLineEdit, "before");
+    auto *list = static_cast<QTableWidget *>(form->add(new QTableWidget(2, 2), "list"));
+    form->add(new QLineEdit, "after");
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setIndexWidget(list->model()->index(0, 0), new QCheckBox);
+    list->setIndexWidget(list->model()->index(1, 1), new QLabel(QStringLiteral("已作废")));
+    qx::ui::showInArea(*area, form, false);
+    settle();
+    list->setFocus();
+    list->setCurrentCell(0, 0);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("list"));
+    EXPECT_EQ(std::make_pair(list->currentRow(), list->currentColumn()), std::make_pair(0, 1));
+    list->setCurrentCell(1, 1);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("after"));
+    delete form->parentWidget();   // its frame in the area
+    settle();
+}
+
+// Return on a focused tool button of a dialog presses that button only: the dialog's default
+// button, which Return presses from anywhere else, stays unpressed.
+TEST_F(KeyPaths, ReturnOnAToolButtonOfADialogPressesItAlone) {
+    QDialog dialog(&main);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *tool = new QToolButton;
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto *ok = new QPushButton(QStringLiteral("确定"));
+    ok->setDefault(true);
+    layout->addWidget(tool);
+    layout->addWidget(ok);
+    int toolPressed = 0, okPressed = 0;
+    QObject::connect(tool, &QAbstractButton::clicked, [&] { ++toolPressed; });
+    QObject::connect(ok, &QAbstractButton::clicked, [&] { ++okPressed; });
+    dialog.show();
+    settle();
+    tool->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->hasFocus(); }));
+    QTest::keyClick(tool, Qt::Key_Return);
+    EXPECT_EQ(toolPressed, 1);
+    EXPECT_EQ(okPressed, 0);
 }
 
 }  // namespace key_paths_test
