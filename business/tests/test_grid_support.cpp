@@ -72,6 +72,62 @@ TEST_F(GridSupport, APairIsWrittenWholeOrNotAtAll) {
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }
 
+// The four readers of a line file: no file is nothing, said by none; a file there that is refused
+// (bytes that are not GBK, more rows than the bound) is said by the reader of a file the operator
+// opens, and stops the form that shows a file it saved, with the same words.
+TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
+    const QString path = programPath(QStringLiteral("r.dat"));
+    const auto writeBytes = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // Each reader's answer: its lines (the rows after a '|'), "none" or the words it raised, then
+    // each message it showed after a '/'.
+    const auto show = [](const auto &lines) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(*lines)>, RowLines>)
+            return lines->head + QLatin1Char('|') + lines->rows.join(QLatin1Char(','));
+        else
+            return lines->join(QLatin1Char(','));
+    };
+    const auto answer = [&](const auto &read) {
+        dialogs.clear();
+        QString said;
+        try {
+            const auto lines = read();
+            said = lines ? show(lines) : QStringLiteral("none");
+        } catch (const qx::ReadError &e) {
+            said = QStringLiteral("raised ") + e.text();
+        }
+        for (const QString &m : dialogs.messages()) said += QLatin1Char('/') + m;
+        return said;
+    };
+    const QString notGbk = QStringLiteral("文件“r.dat”第2行含有不是GBK编码的字符，无法读取！");
+    const QString overBound = QStringLiteral("文件“r.dat”超过1行明细，不是正确的文件，无法读取！");
+    const struct {
+        const char *what;
+        std::optional<QByteArray> bytes;   // none: no file
+        QString lines, savedLines, rows, savedRows;
+    } cases[] = {
+        {"no file", std::nullopt, "none", "none", "none", "none"},
+        {"the rows the bound allows", QByteArray("h\n\nr\n"), "h,,r", "h,,r", "h|r", "h|r"},
+        {"not GBK", QByteArray("h\n\x81\x7F\n"), "none/" + notGbk, "raised " + notGbk, "none/" + notGbk,
+         "raised " + notGbk},
+        {"a row past the bound", QByteArray("h\nr\ns\n"), "h,r,s", "h,r,s", "none/" + overBound, "raised " + overBound},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.bytes) writeBytes(*c.bytes);
+        EXPECT_EQ(answer([&] { return readLineFile(path); }), c.lines);
+        EXPECT_EQ(answer([&] { return readSavedLines(path); }), c.savedLines);
+        EXPECT_EQ(answer([&] { return readRowLines(path, 1); }), c.rows);
+        EXPECT_EQ(answer([&] { return readSavedRowLines(path, 1); }), c.savedRows);
+    }
+    EXPECT_EQ(answer([] { return readSavedLines(QString()); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([] { return readSavedRowLines(QString(), 1); }), QStringLiteral("none"));
+}
+
 // A grid's line file of 16 MiB of line ends alone (16 million empty lines, LF or CR LF) is
 // refused at once, in little memory, with a message naming it; one of as many lines as a line file
 // may have, filled with Chinese text up to the size bound, is read as quickly. Each read runs in a
@@ -128,16 +184,17 @@ TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
         int bound;
         QByteArray item;   // an item line the window loads
         int unread;        // the rows the window shows when it reads no file (the assessed grid's from the taxpayer's data)
-        std::function<int()> open;   // the rows the window made
+        std::function<QString()> open;   // the rows the window made, and whether it stopped
     };
-    // Opens a window of class Form on the files there are, and answers the rows of its grid. A
-    // saved file the window cannot read stops it, as its activation does.
-    const auto opening = [this]<class Form>(QTableWidget *Form::*grid) -> std::function<int()> {
+    // Opens a window of class Form on the files there are, and answers the rows of its grid and
+    // whether it stopped. A saved file the window cannot read stops it, as its activation does, so
+    // that no empty return is saved over the one it could not read.
+    const auto opening = [this]<class Form>(QTableWidget *Form::*grid) -> std::function<QString()> {
         return [this, grid] {
             auto *f = new Form(nullptr, trans.get());
             forms << f;
             qx::ui::runOrStop(f, [f] { f->FormActivate(); });
-            return (f->*grid)->rowCount();
+            return QString::number((f->*grid)->rowCount()) + (f->isEnabled() ? QString() : QStringLiteral(" stopped"));
         };
     };
     const Window windows[] = {
@@ -162,7 +219,7 @@ TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
             {"blank lines between the lines", head + "\n \r\n" + w.item + "\n\n\t\n" + w.item + "\n\n", QStringLiteral("2|"), 0},
             {"100,000 empty lines", QByteArray(100000, '\n'), QStringLiteral("%1|").arg(w.unread), 8 * 1024},
             {"one row past the bound", head + (w.item + "\n").repeated(w.bound + 1),
-             QStringLiteral("%1|").arg(w.unread) + refused, 8 * 1024},
+             QStringLiteral("%1 stopped|").arg(w.unread) + refused, 8 * 1024},
             {"the most rows", head + (w.item + "\n").repeated(w.bound), QStringLiteral("%1|").arg(w.bound), 32 * 1024},
         };
         qint64 baseKiB = 0;
@@ -177,8 +234,8 @@ TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
             f.close();
             const qx::testing::ChildRun run = qx::testing::runInChild([&] {
                 dialogs.clear();
-                const int rows = w.open();
-                return QString::number(rows) + QLatin1Char('|') + dialogs.messages().join(QLatin1Char('\n'));
+                const QString rows = w.open();
+                return rows + QLatin1Char('|') + dialogs.messages().join(QLatin1Char('\n'));
             });
             ASSERT_TRUE(run.ended);
             EXPECT_EQ(run.answer, c.answer);
@@ -199,7 +256,7 @@ TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
     for (int i = 0; i < TFrmYHSSB::MaxItems; ++i) aggregated << QStringLiteral("*16999%1,1,1,1,,,1.00,0,0").arg(i, 5, 10, QLatin1Char('0'));
     writeOut(QStringLiteral("YHSHZXX20095.dat"), aggregated, "\n");
     dialogs.clear();
-    EXPECT_EQ(opening(&TFrmYHSSB::tsHZSBB)(), 0);
+    EXPECT_EQ(opening(&TFrmYHSSB::tsHZSBB)(), QStringLiteral("0"));
     EXPECT_EQ(dialogs.messages(),
               QStringList{QStringLiteral("印花税申报表第1行的税目1699900000\n印花税申报表第2行的税目1699900001\n"
                                          "印花税申报表第3行的税目1699900002\n印花税申报表第4行的税目1699900003\n"

@@ -279,3 +279,31 @@ TEST_F(SimpleReturns, RefusingAValueEndsTheEditWithoutAQtWarning) {
     }
     EXPECT_EQ(capture.lines(), QStringList());
 }
+
+// A saved return that is there and cannot be read stops its form as it opens, naming the file, so
+// that no empty return is shown to be saved over it: the business tax and the balance sheet.
+TEST_F(SimpleReturns, ASavedReturnThatCannotBeReadStopsItsForm) {
+    trans->SetQYLX(QStringLiteral("1"));
+    trans->ESaleNames = {QStringLiteral("服务业"), QStringLiteral("建筑业")};
+    const struct {
+        const char *file;
+        std::function<QWidget *()> open;
+    } cases[] = {{"yyssb20095.dat", [this] { return static_cast<QWidget *>(open<TFrm_YYSSB>()); }},
+                 {"zcfzb20095.dat", [this] { return static_cast<QWidget *>(open<TFrm_CWBB>()); }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(out(name)).absolutePath()));
+        QFile f(out(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("7\n\x81\x7F\n");
+        f.close();
+        dialogs.clear();
+        const QWidget *form = c.open();
+        EXPECT_FALSE(form->isEnabled());
+        EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("文件“%1”第2行含有不是GBK编码的字符，无法读取！").arg(name)))
+            << dialogs.messages().join('\n').toStdString();
+        EXPECT_EQ(bytesOf(out(name)), QByteArray("7\n\x81\x7F\n"));
+        QFile::remove(out(name));
+    }
+}

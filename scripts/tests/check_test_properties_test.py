@@ -31,12 +31,15 @@ def test_entry(name, timeout=300, env=ENV):
     return "\n".join(lines) + "\n"
 
 
-def check(entries):
-    """Runs the check over a build folder that lists `entries`; answers its exit code and output."""
+def check(entries, stderr=False):
+    """Runs the check over a build folder that lists `entries`; answers its exit code and output
+    (and what it wrote to the error output alone, when `stderr`)."""
     with tempfile.TemporaryDirectory() as build:
         with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
             f.write("".join(entries))
         done = subprocess.run(["bash", SCRIPT, build], capture_output=True, text=True, timeout=60)
+        if stderr:
+            return done.returncode, done.stdout + done.stderr, done.stderr
         return done.returncode, done.stdout + done.stderr
 
 
@@ -60,13 +63,17 @@ class CheckTestProperties(unittest.TestCase):
                 self.assertIn("Suite.Bare", out)
                 self.assertNotIn("Suite.Good", out)
 
-    def test_names_that_carry_a_printed_value_fail_and_are_all_listed(self):
-        printed = ["Walk/Case.Step/%d-byte object <%02X 00 # 7F>" % (i, i) for i in range(3)]
-        code, out = check([test_entry("Suite.Good")] + [test_entry(name) for name in printed])
+    def test_names_that_carry_a_printed_value_fail_and_twenty_are_listed(self):
+        # A printed value holds spaces, or a comment's '#', or both.
+        kinds = ["%d-byte object <%02X 7F>", "%d#%02X", "%d-byte object <%02X # 7F>"]
+        printed = ["Walk/Case.Step/" + kinds[i % 3] % (i, i) for i in range(21)]
+        code, out, err = check([test_entry("Suite.Good")] + [test_entry(name) for name in printed], stderr=True)
         self.assertEqual(code, 1, out)
-        for name in printed:
-            self.assertIn(name, out)
-        self.assertIn("(3 of 4)", out)
+        for name in printed[:20]:
+            self.assertIn(name + "\n", err)
+        self.assertNotIn(printed[20], out)
+        self.assertNotIn("Suite.Good", out)
+        self.assertIn("(21 of 22)", err)
 
     def test_a_folder_that_lists_no_test_fails(self):
         code, out = check([])

@@ -85,6 +85,77 @@ class CheckUntracked(unittest.TestCase):
                 write(self.root, "lib/a.cpp", "the developer's edit\n")
         self.assertEqual(check("--since", before, self.root)[0], 0)
 
+    def test_a_tracked_file_gone_before_the_run_fails_when_it_comes_back(self):
+        # The developer removed lib/c.cpp and put an empty folder where lib/b.cpp was.
+        os.remove(os.path.join(self.root, "lib/c.cpp"))
+        os.remove(os.path.join(self.root, "lib/b.cpp"))
+        os.mkdir(os.path.join(self.root, "lib/b.cpp"))
+        code, before, err = check("--list", self.root)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(check("--since", before, self.root)[0], 0)
+        for rel, change in [("lib/c.cpp", "empty file"), ("lib/c.cpp", "empty folder"), ("lib/b.cpp", "folder removed")]:
+            with self.subTest(rel=rel, change=change):
+                path = os.path.join(self.root, rel)
+                if change == "empty file":
+                    write(self.root, rel, "")
+                elif change == "empty folder":
+                    os.mkdir(path)
+                else:
+                    os.rmdir(path)
+                code, _, err = check("--since", before, self.root)
+                self.assertEqual(code, 1, err)
+                self.assertIn("changed these tracked files:\n  " + rel + "\n", err)
+                if os.path.isdir(path):
+                    os.rmdir(path)
+                elif os.path.exists(path):
+                    os.remove(path)
+                os.makedirs(os.path.join(self.root, "lib/b.cpp"), exist_ok=True)
+
+    def test_a_staged_rename_or_copy_is_listed_by_its_new_name(self):
+        git = ["git", "-C", self.root]
+        subprocess.run(git + ["config", "status.renames", "copies"], check=True)
+        write(self.root, "lib/b.cpp", "".join("line %d\n" % i for i in range(50)))
+        write(self.root, "lib/c.cpp", "".join("row %d\n" % i for i in range(50)))
+        subprocess.run(git + ["add", "lib"], check=True)
+        subprocess.run(git + ["-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "b"], check=True)
+        subprocess.run(git + ["mv", "lib/b.cpp", "lib/renamed.cpp"], check=True)
+        with open(os.path.join(self.root, "lib/c.cpp"), "a") as f:
+            f.write("changed\n")
+        subprocess.run(["cp", os.path.join(self.root, "lib/c.cpp"), os.path.join(self.root, "lib/copied.cpp")], check=True)
+        subprocess.run(git + ["add", "lib"], check=True)
+        status = subprocess.run(git + ["status", "--porcelain"], capture_output=True, text=True, check=True).stdout
+        self.assertIn("R  lib/b.cpp -> lib/renamed.cpp", status)
+        self.assertIn("C  lib/c.cpp -> lib/copied.cpp", status)
+        code, before, _ = check("--list", self.root)
+        self.assertEqual(code, 0)
+        self.assertEqual(sorted(line.split("\t")[0] for line in before.split("\n") if line),
+                         ["lib/c.cpp", "lib/copied.cpp", "lib/renamed.cpp", "notes.txt"])
+        self.assertEqual(check("--since", before, self.root)[0], 0)
+
+    def test_each_list_names_twenty_and_counts_them_all(self):
+        for i in range(21):
+            write(self.root, "lib/t%02d.cpp" % i)
+        subprocess.run(["git", "-C", self.root, "add", "lib"], check=True)
+        subprocess.run(["git", "-C", self.root, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "t"],
+                       check=True)
+        code, before, _ = check("--list", self.root)
+        self.assertEqual(code, 0)
+        for i in range(21):
+            write(self.root, "lib/t%02d.cpp" % i, "changed\n")
+            write(self.root, "n%02d" % i if i else "n")
+        code, _, err = check("--since", before, self.root)
+        self.assertEqual(code, 1)
+        written, changed = err.split("changed these tracked files:")
+        self.assertIn("\n  n\n", written)
+        for i in range(20):
+            if i:
+                self.assertIn("\n  n%02d\n" % i, written)
+            self.assertIn("\n  lib/t%02d.cpp\n" % i, changed)
+        self.assertNotIn("n20", written)
+        self.assertNotIn("lib/t20.cpp", changed)
+        self.assertIn("(21 files): write them", written)
+        self.assertIn("(21 files): a run reads", changed)
+
     def test_outside_a_checkout_nothing_is_compared(self):
         with tempfile.TemporaryDirectory() as bare:
             write(bare, "a.txt")

@@ -270,3 +270,14 @@ TEST_F(UpgradeFixture, ACopyStopsAtTheFirstWriteTheDiskRefuses) {
     EXPECT_TRUE(log().contains(QStringLiteral("failed: 磁盘空间不足"))) << log().toStdString();
     EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
 }
+
+// A copy whose finished file cannot take the target's place (a folder holding files is there)
+// fails with a cause in the log, and leaves neither its temporary copy nor a changed folder.
+TEST_F(UpgradeFixture, ACopyThatCannotTakeTheTargetsPlaceLeavesNoTemporaryFile) {
+    put(QStringLiteral("a.txt"), "A");
+    put(QStringLiteral("b.txt/kept.txt"), "K");
+    EXPECT_EQ(run("FI_COPYFILE,a.txt,b.txt"), "FI_COPYFILE,2\r\n");
+    EXPECT_EQ(read(QStringLiteral("b.txt/kept.txt")), "K");
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qxupgrade-*")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> b.txt failed: 同名文件夹占用了文件的位置"))) << log().toStdString();
+}
