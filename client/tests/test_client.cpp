@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <unistd.h>
 
@@ -415,4 +416,34 @@ TEST(StartupTrace, TheLoginWindowIsReportedShownOnceWhenDrawn) {
         runPostedEvents();
     }
     EXPECT_EQ(gExitsAsked, 1);
+}
+
+// A message the traced run answers by itself is traced as the operator would have read it: with
+// the doubt about the disk noted before it, which it takes.
+TEST(StartupTrace, AMessageIsTracedWithTheDiskDoubtItTakes) {
+    const EnvSetting trace("QX_STARTUP_TRACE", "1");
+    QTemporaryDir dir;
+    const QString captured = dir.filePath(QStringLiteral("stderr.txt"));
+    qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    {
+        FILE *to = std::fopen(QFile::encodeName(captured).constData(), "w");
+        ASSERT_NE(to, nullptr);
+        ::dup2(::fileno(to), 2);
+        std::fclose(to);
+    }
+    qx::client::TraceDialogs dialogs;
+    const int answer = dialogs.message(QStringLiteral("保存成功！"), QStringLiteral("系统信息"), qx::ui::Icon::Information,
+                                       qx::ui::Ok, 0);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(answer, qx::ui::Ok);
+    QFile f(captured);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(said.contains(QStringLiteral("message [系统信息] 保存成功！"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(qx::causeText(qx::WriteCause::DeviceError))) << said.toStdString();
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
 }

@@ -7,8 +7,10 @@
 #include "qx/common/ConvertError.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/testing/Faults.h"
 
 #include <QLabel>
+#include <cerrno>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -161,6 +163,16 @@ TEST_F(IssueForm, ATemplateThatCannotBeOpenedIsReported) {
         EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(shown)}) << model;
         EXPECT_TRUE(sheet().GetFileName().isEmpty());
     }
+    // The print template that cannot be read is said as the print template, with its cause.
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("celljsjdmodal.cll"));
+        open(QStringLiteral("001"));
+        EXPECT_GT(refused.hits(), 0);
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('|').toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("加载打印模板错误"))) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].endsWith(QStringLiteral("原因：没有读取权限"))) << dialogs.messages()[0].toStdString();
 }
 
 TEST_F(IssueForm, LeavingChecksRefuseAndResetTheCell) {

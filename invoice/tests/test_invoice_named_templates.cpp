@@ -90,6 +90,8 @@ TEST_F(NamedTemplatesTest, AuctionInvoiceIsSavedInItsStoredFormAndShownAgain) {
     EXPECT_EQ(at("YPDM"), code());
     EXPECT_EQ(at("YPHM"), QStringLiteral("00000001"));
     EXPECT_EQ(form->SourceStartNum, QStringLiteral("00000001"));
+    // The date a message about the stored invoice names is the date as stored.
+    EXPECT_EQ(form->SourceInvoiceDate, stored(QStringLiteral("CUL_INVOICEDATE"), m).toString());
     EXPECT_EQ(at("GOODINFO"), QStringLiteral("明代青花瓷瓶一件"));
     EXPECT_EQ(at("SELLERIDENTIFYID"), QStringLiteral("370211200000222"));
     EXPECT_EQ(at("PAYTYPENAME"), QStringLiteral("转帐"));

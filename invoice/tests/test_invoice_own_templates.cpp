@@ -134,6 +134,8 @@ TEST_F(OwnTemplatesTest, OfficeAndRentalTemplatesSaveAndShowTheirCells) {
         const QString fileCode = stored(QStringLiteral("CUL_FILECODE"), model).toString();
         reopen(model);
         form->SetCellRecord(fileCode);
+        // The date a message about the stored invoice names is the date as stored.
+        EXPECT_EQ(form->SourceInvoiceDate, stored(QStringLiteral("CUL_INVOICEDATE"), model).toString());
         EXPECT_EQ(text(4, 10), f013 ? QStringLiteral("实际收款人") : QStringLiteral("承租人甲"));
         EXPECT_EQ(text(4, f013 ? 21 : 19), QStringLiteral("Zelbar示例商贸有限公司"));
         EXPECT_EQ(text(2, 14), QStringLiteral("咨询业"));

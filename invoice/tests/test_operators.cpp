@@ -720,6 +720,14 @@ TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutBeforeTheListShowsAnother)
         form.RzBitBtn6Click();
     }
 
+    // Another column of the operator shown is no other operator: nothing is asked, nothing ends.
+    ASSERT_NO_FATAL_FAILURE(typeWangWu());
+    grid->setCurrentCell(admin, 2);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_FALSE(form.Pal_Add->isHidden());
+    EXPECT_EQ(form.Edt_nam->text(), QStringLiteral("王五"));
+    form.RzBitBtn6Click();
+
     ASSERT_NO_FATAL_FAILURE(typeWangWu());
     dialogs.queueButton(qx::ui::Yes);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(rowOf(grid, QStringLiteral("001"))));

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <string_view>
 
 using namespace qx::main;
 
@@ -190,6 +191,31 @@ TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
     EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("程序")});
 }
 
+// The first backup (no earlier copy) refused at any file step, the sync of the folder its copy was
+// renamed into included, fails with the disk's cause and leaves no copy that would pass for a
+// backup made.
+TEST(WholeBackup, AFailedFirstBackupLeavesNoCopy) {
+    const auto firstBackupOf = [](Folders &f) {
+        EXPECT_TRUE(QDir(f.copy()).removeRecursively());
+        QString why;
+        return Cy_File(f.program, f.backup, &why) ? QString() : why;
+    };
+    const auto steps = stepsOf([&](Folders &f) { EXPECT_EQ(firstBackupOf(f), QString()); });
+    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [](const auto &s) { return s.step == qx::FileStep::Sync; }));
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + steps[i].path.toStdString());
+        Folders f;
+        QString why;
+        {
+            const auto fault = qx::testing::fileFaultAt(steps, i);
+            why = firstBackupOf(f);
+            EXPECT_EQ(fault->hits(), 1);
+        }
+        EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+        EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
 // A source that cannot be read fails the backup with that cause; a backup folder inside the folder
 // copied is refused with a cause saying so; both leave the earlier copy as it was.
 TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
@@ -280,13 +306,19 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
              return r.done ? QString() : r.why;
          }},
     };
+    // The leftover a file, whose removal is refused, or an empty folder, whose removal is refused.
+    for (const char *refusedAt : {"stale.db", "/stale-folder"}) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(refusedAt);
         Folders f;
-        put(c.staged(f) + QStringLiteral("/DB/stale.db"), "left by an earlier attempt");
+        if (refusedAt == std::string_view("stale.db"))
+            put(c.staged(f) + QStringLiteral("/DB/stale.db"), "left by an earlier attempt");
+        else
+            ASSERT_TRUE(QDir().mkpath(c.staged(f) + QStringLiteral("/stale-folder")));
         const auto before = treeOf(c.watched(f));
         {
-            const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("stale.db"));
+            const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QString::fromLatin1(refusedAt));
             EXPECT_EQ(c.run(f), qx::causeText(qx::WriteCause::DeviceError));
             EXPECT_GT(refused.hits(), 0);
         }
@@ -295,6 +327,7 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
         const auto after = treeOf(c.watched(f));
         EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto &e) { return e.first.contains(QStringLiteral("stale")); }))
             << show(after);
+    }
     }
 }
 
@@ -550,4 +583,24 @@ TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
     };
     const auto [takenBackKept, takenBackRestored] = cutAtEveryCall(takenBack);
     EXPECT_GT(takenBackKept, 0);
+}
+
+// The earlier copy a backup replaces goes whole, whatever it holds: hidden files and folders, and
+// a link to a folder elsewhere, which goes as a link (what it points at stays). Nothing is left
+// beside the new copy for the next backup to stumble on.
+TEST(WholeBackup, AnEarlierCopyGoesWithItsHiddenEntriesAndItsLinksOnly) {
+    Folders f;
+    static QTemporaryDir elsewhere;
+    put(elsewhere.filePath(QStringLiteral("kept.txt")), "not the backup's");
+    put(f.copy() + QStringLiteral("/DB/.journal"), "hidden file");
+    put(f.copy() + QStringLiteral("/.hidden/.inner/x"), "hidden folder");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), f.copy() + QStringLiteral("/linked")));
+    QString why;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
+        EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("程序")});
+        EXPECT_EQ(treeOf(elsewhere.path()), (std::map<QString, QByteArray>{{QStringLiteral("kept.txt"), "not the backup's"}}));
+    }
 }

@@ -3,8 +3,11 @@
 // window's answer to it, and the updater's start at the end.
 #include "test_update_fixture.h"
 
+#include "qx/FileUtil.h"
 #include "qx/main/Edition.h"
 #include "qx/testing/Faults.h"
+
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <optional>
@@ -395,4 +398,43 @@ TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWhenTheHostIsDown) {
     ASSERT_NE(memo, nullptr);
     EXPECT_FALSE(memo->isVisible());
     EXPECT_TRUE(waitFor([&] { return memo->toPlainText() == QStringLiteral("连接失败"); }));
+}
+
+// The installed version is read from a version file that is whole: one of any size up to its bound
+// gives its version; one past the bound or that is no version file raises with the cause, never
+// reads as no version (against which every offered update would be newer).
+TEST(InstalledVersion, OnlyAWholeVersionFileWithinItsBoundGivesAVersion) {
+    const QByteArray entry = "[CurrentVersion]\r\nvalue=3309\r\n";
+    // The entry, then comment lines up to `size` bytes.
+    const auto padded = [&](qsizetype size) {
+        QByteArray data = entry;
+        while (data.size() + 64 <= size) data += "; " + QByteArray(60, 'x') + "\r\n";
+        return data + QByteArray(size - data.size(), ';');
+    };
+    const struct {
+        const char *what;
+        QByteArray data;
+        std::optional<qx::WriteCause> refused;
+    } cases[] = {
+        {"plain", entry, std::nullopt},
+        {"at the bound", padded(64 * 1024), std::nullopt},
+        {"past the bound", padded(64 * 1024 + 1), qx::WriteCause::TooLarge},
+        {"no version file", entry + "not an entry\r\n", qx::WriteCause::Damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        QFile f(folder.filePath(QStringLiteral("CurrentVersion.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(c.data), c.data.size());
+        f.close();
+        try {
+            EXPECT_EQ(qx::main::installedVersion(folder.path()), QStringLiteral("3309"));
+            EXPECT_FALSE(c.refused);
+        } catch (const qx::ReadError &refusal) {
+            ASSERT_TRUE(c.refused) << refusal.text().toStdString();
+            EXPECT_EQ(refusal.cause(), *c.refused);
+            EXPECT_EQ(refusal.words(), QStringLiteral("版本文件【CurrentVersion.ini】不能读取！"));
+        }
+    }
 }

@@ -185,11 +185,14 @@ TEST_F(LoginWriteWalk, AFailedUpgradeOfTheInvoiceDatabaseIsMadeAtTheNextOpening)
     {
         // The revision is written by a script, which the database refuses as one another program holds.
         const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("pragma user_version="));
+        // The operator of the taxpayer shown before goes with the choice that failed.
+        login->edt_UserName->setText(QStringLiteral("上一户的操作员"));
         login->cxComboBox1Change();
         EXPECT_EQ(locked.hits(), 1);
     }
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("该纳税人的发票数据读取失败！\n原因：文件被其他程序占用")});
     EXPECT_TRUE(login->Edt_User->text().isEmpty());
+    EXPECT_TRUE(login->edt_UserName->text().isEmpty());
     EXPECT_EQ(fileContent(invoicePath(), qx::common::invoiceDbKey()).filter(QStringLiteral("revision|")),
               QStringList{QStringLiteral("revision|0")});
     // The same connection, asked again, upgrades the database instead of working on the older one.

@@ -561,14 +561,22 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
     // A workbook that is there and that the system will not read is never said to be missing.
     const QString unreadable = path("unreadable.xlsx");
     ASSERT_TRUE(writeWorkbook(unreadable, [](lxw_workbook *, lxw_worksheet *sheet) { fillRow(sheet, 3, kPerson); }));
-    dialogs.clear();
-    {
-        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("unreadable.xlsx"));
-        EXPECT_EQ(import(unreadable), 0);
-        EXPECT_GT(refused.hits(), 0);
+    // Refused at its opening, or failing at its first read after the opening.
+    const struct {
+        int error, occurrence;
+        const char *said;
+    } failures[] = {{EACCES, -1, "文件读取失败!\n原因：没有读取权限"}, {EIO, 1, "文件读取失败!\n原因：磁盘读写错误"}};
+    for (const auto &r : failures) {
+        SCOPED_TRACE(r.said);
+        dialogs.clear();
+        {
+            const qx::testing::FileFault refused(qx::FileStep::Read, r.error, QStringLiteral("unreadable.xlsx"), -1, r.occurrence);
+            EXPECT_EQ(import(unreadable), 0);
+            EXPECT_GT(refused.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{excelText(r.said)});
+        EXPECT_EQ(buyers(), before);
     }
-    EXPECT_EQ(dialogs.messages(), QStringList{excelText("文件读取失败!\n原因：没有读取权限")});
-    EXPECT_EQ(buyers(), before);
 }
 
 TEST_F(BuyerWorkbookTest, TheDialogImportsTheChosenWorkbookForItsProject) {

@@ -627,3 +627,23 @@ TEST_F(RealIssue, TheBureauReadsEachFieldFromItsCell) {
     }
     EXPECT_TRUE(issued[0].sources.empty());
 }
+
+// The area type picked ticks its box and brings its area; emptied (or left blank), it ticks
+// neither box and leaves the area as it was, never taken for the other type.
+TEST_F(RealIssue, AnEmptiedAreaTypeTicksNeitherBoxAndKeepsTheArea) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0001"), 300000);
+    const auto shown = [&] {
+        return QStringList{cells().GetCellString(QStringLiteral("RRIRHAREATYPE1")),
+                           cells().GetCellString(QStringLiteral("RRIRHAREATYPE2")),
+                           QString::number(cells().GetCellDouble(QStringLiteral("RRIRHAREA")))};
+    };
+    for (const QString &none : {QString(), QStringLiteral("  ")}) {
+        choose("RRIRHAREATYPENAME", QStringLiteral("建筑面积"));
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("90.5")}));
+        choose("RRIRHAREATYPENAME", none);
+        EXPECT_EQ(shown(), (QStringList{QString(), QString(), QStringLiteral("90.5")})) << none.size();
+        EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHAREATYPE")), QString());
+    }
+}

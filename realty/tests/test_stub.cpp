@@ -68,6 +68,13 @@ TEST_F(Stub, FormerTaxpayersWithoutANameAreNoChoice) {
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("320100000000009"));
     dropChosen("USERNAME", QStringLiteral("第二开票员"));
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("USERID")), QStringLiteral("B0002"));
+    // No receiver named, no number: not that of the former taxpayer kept with an empty name.
+    exec(inv(), QStringLiteral("update R_REALREG_OLDRTP set RRIRG_RTPNAME='' where RRIRG_RTPID='32000002'"));
+    for (const QString &none : {QString(), QStringLiteral("  ")}) {
+        dropChosen("RECVNAME", QStringLiteral("老开发商"));
+        dropChosen("RECVNAME", none);
+        EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QString()) << none.size();
+    }
 }
 
 // The former taxpayers that cannot be read are said with the cause, never taken as none: the form
