@@ -380,7 +380,7 @@ bool readJournal(const QString &folder, RestoreJournal &j) {
 
 // Puts each staged entry of the backup in place, the earlier entry of that name set aside first.
 // Each step can be run again after a kill: an entry no longer staged is in place. Each rename syncs
-// the folders it touches; one whose sync a kill stopped is put on the disk by endRestore's sync.
+// the folders it touches; one whose sync a kill stopped is put on the disk by the next sync of its folder.
 bool rollForward(const QString &folder, const RestoreJournal &j) {
     const QString staged = in(folder, kRestoreStaged), aside = in(folder, kRestoreAside);
     for (const QString &e : j.entries) {
@@ -423,12 +423,12 @@ bool clearRestoreFolders(const QString &folder) {
 }
 
 // The journal goes (the folder is whole: the restore is over), then what is left of the staged
-// backup and the earlier entries. The folder is synced after the removal: with it go on the disk
-// the renames a kill stopped before their own sync (a restore taken up again finds nothing left to
-// rename), and no journal of a restore that is over can come back to put in place what a later
-// restore stages into a staged folder its clean-up could not remove.
+// backup and the earlier entries. The removal needs no sync of its own: the journal lives in the
+// folder the restore's renames land in, so a power cut that brings it back brings back only what
+// those renames had not yet put on the disk, and the restore taken up again at the next start puts
+// it in place; any later change of the folder's entries syncs the folder, and the removal with it.
 bool endRestore(const QString &folder) {
-    if (!qx::removeFile(in(folder, kRestoreJournal)) || !qx::syncFile(folder)) return false;
+    if (!qx::removeFile(in(folder, kRestoreJournal))) return false;
     // dropped: the restore is over; what stays of its folders is removed by the next restore
     // before it stages anything there (clearRestoreFolders), or that one is refused with the cause
     (void)clearRestoreFolders(folder);

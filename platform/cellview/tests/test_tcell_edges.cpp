@@ -34,7 +34,7 @@ TEST(DateCellKeys, OnlyKeysThatMoveOpenEmptyOrCloseDoPass) {
         {41, "Select", false},   {45, "Insert", false},    {47, "Help", false},      {48, "0", false},
         {65, "A", false},        {113, "F2", false},       {114, "F3", false},       {116, "F5", false},
     };
-    for (const Case &c : cases) EXPECT_EQ(qx::cellview::passesDateCellKey(c.key), c.passes) << c.name;
+    for (const Case &c : cases) EXPECT_EQ(qx::cellview::passesDateCellKey(c.key, 0), c.passes) << c.name;
 }
 
 // A read-only sheet (a report, a list) is one stop of Tab wherever its cursor stands: Tab goes on

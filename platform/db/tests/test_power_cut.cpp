@@ -3,6 +3,7 @@
 // operator had been told was saved.
 #include "qx/db/Db.h"
 #include "qx/db/PendingSave.h"
+#include "qx/ProgramFolder.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/PowerCut.h"
 
