@@ -158,6 +158,27 @@ TEST(XlsxReaderTest, FollowsThePackagesRelationshipsToItsParts) {
     EXPECT_EQ(sheet.text(2, 2), excelText("甲"));
 }
 
+// A workbook that cannot be opened says so, whether it is missing or a folder stands in its place,
+// and is not said to be one that opened and then could not be read.
+TEST(XlsxReaderTest, SaysThatTheFileCouldNotBeOpened) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    const struct {
+        QString path;
+        XlsxStatus status;
+        QString why;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("none.xlsx")), XlsxStatus::Missing, QStringLiteral("cannot open the file")},
+        {dir.filePath(QStringLiteral("folder.xlsx")), XlsxStatus::Unreadable, QStringLiteral("cannot open the file")},
+    };
+    for (const auto &c : cases) {
+        XlsxSheet sheet;
+        QString why;
+        EXPECT_EQ(readFirstSheet(c.path, sheet, XlsxLimits(), &why), c.status) << c.path.toStdString();
+        EXPECT_EQ(why, c.why) << c.path.toStdString();
+    }
+}
+
 // Parts of many tiny elements are refused before they are parsed; a row after the largest row
 // number is refused (its number would overflow).
 TEST(XlsxReaderTest, BoundsTheElementsOfEachPartAndTheRowNumbers) {
