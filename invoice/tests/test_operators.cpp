@@ -268,6 +268,21 @@ TEST_F(OperatorsTest, AnOperatorWhoIssuedIsKeptButCanBeCancelled) {
     EXPECT_EQ(scalar(QStringLiteral("select U_USERSTATUS from U_USER where U_USERID='001'")).toString(), QStringLiteral("0"));
 }
 
+// Whatever makes another operator current while the list is browsed (here the program, as the keys
+// do) shows what may be done to him: 注销 for an operator in service, 恢复 for a cancelled one.
+TEST_F(OperatorsTest, TheCancelButtonFollowsTheOperatorMadeCurrent) {
+    addUser(QStringLiteral("001"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("a")));
+    addUser(QStringLiteral("002"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("a")));
+    exec(QStringLiteral("update U_USER set U_USERSTATUS='1' where U_USERID='002'"));
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.FormShow();
+    for (const auto &[id, text] : {std::pair{"001", "注销"}, std::pair{"002", "恢复"}, std::pair{"001", "注销"}}) {
+        form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QString::fromUtf8(id)), 0);
+        EXPECT_EQ(form.RzBitBtn9->text(), QString::fromUtf8(text)) << id;
+        EXPECT_TRUE(form.RzBitBtn9->isEnabled()) << id;
+    }
+}
+
 TEST_F(OperatorsTest, NextIdAfterTheLastThreeDigitId) {
     OperatorStore store(inv());
     addUser(QStringLiteral("003"), QStringLiteral("1"), QString());
