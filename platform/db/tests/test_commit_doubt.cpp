@@ -5,6 +5,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,30 @@ TEST(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
     EXPECT_TRUE(qx::writeFileAtomic(dir.filePath(QStringLiteral("after.dat")), "x"));
     EXPECT_EQ(refused.hits(), 1);
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+}
+
+// The journal is gone from the folder even when the folder's sync after its removal was refused:
+// the removal is told to whoever watches the file calls (the power-cut model), as a removal made.
+TEST(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
+    const FewKdfRounds few;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    Connection c;
+    c.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
+    c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+    QStringList removed;
+    const auto restore = qScopeGuard([] { qx::setFileCallObserver({}); });
+    qx::setFileCallObserver([&](const qx::FileCall &call) {
+        if (call.kind == qx::FileCall::Remove) removed << QFileInfo(call.path).fileName();
+    });
+    {
+        const qx::testing::CommitSyncRefused refused(EIO);
+        EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V='new'")).exec());
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    EXPECT_EQ(removed, QStringList{QStringLiteral("t.db-journal")});
 }
 
 // The disk refuses the removal of a commit's journal itself: the journal is still there, and the
