@@ -737,10 +737,13 @@ TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutBeforeTheListShowsAnother)
 
     // Another column of the operator shown is no other operator: nothing is asked, nothing ends.
     ASSERT_NO_FATAL_FAILURE(typeWangWu());
+    // Nor a click on it: the buttons that act on a row stay off while he is typed.
     grid->setCurrentCell(admin, 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(admin, 1)).center());
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     EXPECT_FALSE(form.Pal_Add->isHidden());
     EXPECT_EQ(form.Edt_nam->text(), QStringLiteral("王五"));
+    for (QPushButton *b : {form.RzBitBtn4, form.RzBitBtn7, form.RzBitBtn8, form.RzBitBtn9}) EXPECT_FALSE(b->isEnabled());
     form.RzBitBtn6Click();
 
     ASSERT_NO_FATAL_FAILURE(typeWangWu());
