@@ -121,7 +121,10 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
         {"no permission, created", dir.path() + QStringLiteral("/new.db"), Connection::CreateIfMissing, EACCES,
          qx::WriteCause::NoPermission},
         {"file missing", dir.path() + QStringLiteral("/missing.db"), Connection::OpenExisting, 0, qx::WriteCause::NoFile},
+        {"folder in its place", dir.path() + QStringLiteral("/folder.db"), Connection::OpenExisting, 0,
+         qx::WriteCause::FolderInWay},
     };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.db")));
     const QByteArray before = fileHash(path);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
