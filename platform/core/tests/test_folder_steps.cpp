@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace qx;
 using qx::testing::PowerCut;
@@ -19,6 +20,25 @@ using qx::testing::PowerCut;
 namespace {
 bool isFolder(const QString &path) { return QFileInfo(path).isDir(); }
 }  // namespace
+
+// The folders made take the permissions the user's file-creation mask leaves, as any folder the
+// user makes does: others he lets read his folders can read these too.
+TEST(FolderSteps, FoldersMadeTakeWhatTheUsersMaskLeaves) {
+    QTemporaryDir dir;
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const mode_t was = ::umask(mask);
+        const QString outer = dir.filePath(QString::number(mask)), inner = outer + QStringLiteral("/inner");
+        const bool made = makePath(inner);
+        ::umask(was);
+        ASSERT_TRUE(made);
+        for (const QString &folder : {outer, inner}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask) << folder.toStdString();
+        }
+    }
+}
 
 // A folder made is on the disk only once the folder above it is synced after it: one whose sync the
 // disk refused, and that the system then would not let be taken away again, is still not there
