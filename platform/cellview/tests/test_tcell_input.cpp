@@ -444,6 +444,11 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
         key(2, k, mods);
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("转帐"));
     };
+    const auto deleteBlock = [&] {
+        cell.MoveToCell(1, 3);
+        QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+    };
     struct Step {
         const char *what;
         std::function<void()> act;
@@ -460,11 +465,7 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
         {"paste of one name", [&] { paste(2, QStringLiteral("现金")); }, QStringLiteral("现金"), true},
         {"paste of a name past the list", [&] { paste(2, QStringLiteral("汇票")); }, QStringLiteral("现金"), false},
         {"paste of a block", [&] { paste(1, QStringLiteral("x\t转帐\ty")); }, QStringLiteral("转帐"), true},
-        {"Delete of a block", [&] {
-             cell.MoveToCell(1, 3);
-             QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
-             QTest::keyClick(&cell, Qt::Key_Delete);
-         }, QString(), true},
+        {"Delete of a block", deleteBlock, QString(), true},
         {"undo of the block", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
         {"Ctrl+X", [&] { cut(Qt::Key_X, Qt::ControlModifier); }, QString(), true},
         {"undo of the cut", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
@@ -484,6 +485,9 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
              QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
              QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 2).center());
          }, QStringLiteral("转帐"), true},
+        {"Delete of a block, last", deleteBlock, QString(), true},
+        // A change that leaves the name as it was is not heard.
+        {"Delete of the block again", deleteBlock, QString(), false},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
