@@ -97,8 +97,16 @@ struct StepVfs {
         vfs.xFullPathname = [](sqlite3_vfs *, const char *n, int size, char *out) {
             return real->xFullPathname(real, n, size, out);
         };
-        // Version 1: no shared memory and no mapped pages, which a rollback journal does not use.
-        methods.iVersion = 1;
+        // Version 2: the shared memory of a file in WAL is the system's own; no mapped pages.
+        methods.iVersion = 2;
+        methods.xShmMap = [](sqlite3_file *f, int region, int size, int extend, void volatile **out) {
+            return inner(f)->pMethods->xShmMap(inner(f), region, size, extend, out);
+        };
+        methods.xShmLock = [](sqlite3_file *f, int offset, int n, int flags) {
+            return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags);
+        };
+        methods.xShmBarrier = [](sqlite3_file *f) { inner(f)->pMethods->xShmBarrier(inner(f)); };
+        methods.xShmUnmap = [](sqlite3_file *f, int deleteFlag) { return inner(f)->pMethods->xShmUnmap(inner(f), deleteFlag); };
         methods.xClose = [](sqlite3_file *f) {
             const int rc = inner(f)->pMethods->xClose(inner(f));
             f->pMethods = nullptr;

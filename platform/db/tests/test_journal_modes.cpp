@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FewKdfRounds.h"
+#include "StepVfs.h"
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -114,6 +115,32 @@ TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
     EXPECT_EQ(tool.exec("UPDATE T SET V = 4"), "");
     EXPECT_EQ(tool.exec("select min(V) || ',' || max(V) from T"), "4,4");
     EXPECT_EQ(tool.exec("PRAGMA journal_mode=DELETE"), "delete");
+}
+
+// The disk refuses the writes that take a file out of WAL: the opening is refused, and its
+// message carries the library's reason, not an empty one.
+TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+    }
+    const StepsInstalled steps;
+    StepVfs::fail = [](char call) {
+        if (call != 'w') return SQLITE_OK;
+        errno = EIO;
+        return SQLITE_IOERR_WRITE;
+    };
+    StepVfs::armed = true;
+    Connection c;
+    try {
+        c.open(path, kKey);
+        ADD_FAILURE() << "a file that could not leave WAL was opened";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("rollback journal: disk I/O error"))) << e.message().toStdString();
+    }
+    StepVfs::disarm();
+    ToolConnection tool(path);
+    EXPECT_EQ(tool.exec("select count(*) from T"), std::to_string(kRows));
 }
 
 namespace {
