@@ -894,6 +894,23 @@ TEST_F(TCellDropEdges, AChangeItsHandlerUndoesIsNoInputAndAnUndoUndoneWaits) {
     }
 }
 
+// A handler that undoes the pick and then changes another drop-list cell as the operator would:
+// the change it made is the operator's input, the pick it undid is none.
+TEST_F(TCellDropEdges, APickUndoneBeforeItsHandlersOwnChangeStaysNoInput) {
+    cell.SetDroplistCell(2, 5, 0, QStringLiteral("现金\r\n转帐\r\n"), 4);
+    cell.SetCellString(2, 5, 0, QStringLiteral("现金"));
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [this](int, int r) {
+        if (r != 3) return;
+        EXPECT_TRUE(cell.UndoPick());
+        cell.MoveToCell(2, 5);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+    });
+    pick(QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    EXPECT_TRUE(cell.GetCellString(2, 5, 0).isEmpty());
+    EXPECT_EQ(inputs, 1);
+}
+
 // A block dragged one row on, its drop-list cell in both the rows it leaves and those it fills, is
 // heard of once.
 TEST_F(TCellDropEdges, ABlockDraggedOverItsOwnDropCellIsHeardOnce) {
