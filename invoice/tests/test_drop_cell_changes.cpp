@@ -123,14 +123,27 @@ protected:
     QStringList templates;
 };
 
+// The walks below take every template in turn, each step a fresh invoice; run in one piece they
+// are the suite's longest tests, so each is cut into slices that take every kSlices-th template,
+// and CTest runs the slices side by side.
+std::string sliceName(const ::testing::TestParamInfo<size_t> &info, size_t slices) {
+    return "Slice" + std::to_string(info.param + 1) + "Of" + std::to_string(slices);
+}
+
+class DropCellChangesIssued : public DropCellChanges, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kSlices = 5;
+};
 
 }  // namespace
 
-TEST_F(DropCellChanges, WhatIsIssuedNamesInEveryDropCellWhatTheSheetShowed) {
+TEST_P(DropCellChangesIssued, WhatIsIssuedNamesInEveryDropCellWhatTheSheetShowed) {
     const QString clipboard = QApplication::clipboard()->text();
     int issued = 0, walked = 0;
     QStringList refused;
-    for (const QString &model : templates) {
+    for (int i = 0; i < templates.size(); ++i) {
+        if (size_t(i) % kSlices != GetParam()) continue;
+        const QString &model = templates[i];
         SCOPED_TRACE(model.toStdString());
         const auto fills = fillingCells(model);
         EXPECT_FALSE(fills.isEmpty()) << "no drop cell of template " << model.toStdString() << " fills another";
@@ -161,6 +174,9 @@ TEST_F(DropCellChanges, WhatIsIssuedNamesInEveryDropCellWhatTheSheetShowed) {
               << refused.join(QStringLiteral(", ")).toStdString() << std::endl;
     EXPECT_GT(issued, walked / 2) << "most steps leave an invoice the form issues";
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, DropCellChangesIssued, ::testing::Range(size_t(0), DropCellChangesIssued::kSlices),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return sliceName(info, DropCellChangesIssued::kSlices); });
 
 // The sheet emptied for the next invoice empties the code of every name it empties: each drop cell
 // it leaves without a name leaves empty every cell its pick writes (a code, a rate), so the next
@@ -249,14 +265,22 @@ protected:
     int next = 1;
 };
 
+class StubDropCellChangesSaved : public StubDropCellChanges, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kSlices = 3;
+};
+
 }  // namespace
 
 // The stub records: each drop cell of the first entry that fills another, changed the same way in
 // both entries, is saved with the code of the name it shows; the record loaded again shows it.
-TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
+TEST_P(StubDropCellChangesSaved, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
     const QString clipboard = QApplication::clipboard()->text();
     int saved = 0, walked = 0;
-    for (const QString &model : stubTemplateNumbers()) {
+    const QStringList models = stubTemplateNumbers();
+    for (int i = 0; i < models.size(); ++i) {
+        if (size_t(i) % kSlices != GetParam()) continue;
+        const QString &model = models[i];
         SCOPED_TRACE(model.toStdString());
         // Every template with a layout is keyed as it asks: its record must save as keyed.
         bool known = false;
@@ -311,6 +335,9 @@ TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
     std::cout << saved << " of " << walked << " stub steps saved" << std::endl;
     EXPECT_GE(saved * 2, walked) << "half the steps or more leave a record the form saves";
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, StubDropCellChangesSaved, ::testing::Range(size_t(0), StubDropCellChangesSaved::kSlices),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return sliceName(info, StubDropCellChangesSaved::kSlices); });
 
 // The stub records: every drop cell of the first entry that fills another is declared with the
 // cell of its code, and the program's writes to it take that code with the name.
