@@ -60,6 +60,12 @@ protected:
             QApplication::sendEvent(&cell, &release);
         }
     }
+    // Delete over the block of column 1 and the drop cell beside it, row 3.
+    void deleteBlockOverTheDropCell() {
+        cell.MoveToCell(1, 3);
+        QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+    }
     QWidget form;
     TCell cell{&form};
 };
@@ -444,11 +450,7 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
         key(2, k, mods);
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("转帐"));
     };
-    const auto deleteBlock = [&] {
-        cell.MoveToCell(1, 3);
-        QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
-        QTest::keyClick(&cell, Qt::Key_Delete);
-    };
+    const auto deleteBlock = [&] { deleteBlockOverTheDropCell(); };
     struct Step {
         const char *what;
         std::function<void()> act;
@@ -855,11 +857,7 @@ TEST_F(TCellDropEdges, AChangeItsHandlerUndoesIsNoInputAndAnUndoUndoneWaits) {
         QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
         QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
     };
-    const auto deleteBlock = [&] {
-        cell.MoveToCell(1, 3);
-        QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
-        QTest::keyClick(&cell, Qt::Key_Delete);
-    };
+    const auto deleteBlock = [&] { deleteBlockOverTheDropCell(); };
     // Each step with what the drop-list cell holds once it stands (the undo takes the pick back).
     struct Step {
         const char *what;

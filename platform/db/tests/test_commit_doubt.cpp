@@ -18,12 +18,17 @@ using namespace qx::db;
 
 namespace {
 
+// Opens (making it) the database at `path` with one table T holding 'old'.
+void openWithOld(Connection &c, const QString &path) {
+    c.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
+    c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+}
+
 TEST(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
     const FewKdfRounds few;
     QTemporaryDir dir;
     Connection c;
-    c.open(dir.filePath(QStringLiteral("t.db")), QStringLiteral("secret"), Connection::CreateIfMissing);
-    c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+    openWithOld(c, dir.filePath(QStringLiteral("t.db")));
     (void)qx::takeDiskDoubt();
     const std::pair<int, qx::WriteCause> cases[] = {
         {EIO, qx::WriteCause::DeviceError}, {ENOSPC, qx::WriteCause::DiskFull}, {EROFS, qx::WriteCause::ReadOnly}};
@@ -61,8 +66,7 @@ TEST(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.db"));
     Connection c;
-    c.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
-    c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+    openWithOld(c, path);
     QStringList removed;
     const auto restore = qScopeGuard([] { qx::setFileCallObserver({}); });
     qx::setFileCallObserver([&](const qx::FileCall &call) {
@@ -87,8 +91,7 @@ TEST(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
     const QString path = dir.filePath(QStringLiteral("t.db"));
     {
         Connection made;
-        made.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
-        made.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+        openWithOld(made, path);
     }
     (void)qx::takeDiskDoubt();
     const StepsInstalled steps;
