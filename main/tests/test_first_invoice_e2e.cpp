@@ -30,7 +30,7 @@ using namespace qx::main;
 
 namespace {
 
-const QString kTaxpayer = QStringLiteral("Z0000001");
+const QString kFirstTaxpayer = QStringLiteral("Z0000001");
 
 // The window as the user sees it at this step, numbered in the order of the steps.
 void shoot(QWidget *w, const QString &name) { qx::testing::walkStep(w, QStringLiteral("first-invoice"), name); }
@@ -49,7 +49,7 @@ protected:
         // Shown first: its activation fills the taxpayer list anew.
         login->show();
         settle();
-        chooseTaxpayer(kTaxpayer);
+        chooseTaxpayer(kFirstTaxpayer);
         // The taxpayer's choice fills in the administrator (the README says so).
         EXPECT_EQ(login->Edt_User->text(), QStringLiteral("admin"));
         typeCredentials(user, password);
@@ -83,7 +83,7 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
     qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), QStringLiteral("0"));
     QTemporaryDir packages;
     const QDateTime batch(QDate(2012, 5, 1), QTime(8, 0, 0));
-    qx::bureau::PackageDescription sample = qx::bureau::sampleDescription(kTaxpayer, QStringLiteral("3309"), batch);
+    qx::bureau::PackageDescription sample = qx::bureau::sampleDescription(kFirstTaxpayer, QStringLiteral("3309"), batch);
     qx::bureau::addHandWrittenLot(sample);
     {
         TFrmRetrieve window;
@@ -98,10 +98,10 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
     // The sample carries stamp-tax items: the stamp-tax return's item column has its list.
     EXPECT_EQ(scalar(QStringLiteral("select group_concat(BTI_NAME,'|') from (select BTI_NAME from T_STAMP_TOTAL "
                                     "where RTP_ID=:R order by BTI_ID)"),
-                     {{QStringLiteral("R"), kTaxpayer}})
+                     {{QStringLiteral("R"), kFirstTaxpayer}})
                   .toString(),
               QStringLiteral("购销合同|借款合同|权利、许可证照"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_STAMP_HD where RTP_ID=:R"), {{QStringLiteral("R"), kTaxpayer}})
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_STAMP_HD where RTP_ID=:R"), {{QStringLiteral("R"), kFirstTaxpayer}})
                   .toInt(),
               1);
     setNow(QDateTime(QDate(2012, 5, 3), QTime(10, 0, 0)));

@@ -50,7 +50,7 @@ TEST_F(StubOnImportedTaxpayer, IssuedStubOf001IsSavedAndTakenOutOfTheImportedSto
     const qx::common::TTInvoiceRec lot = trans.CurInUseSellList.front();
 
     qx::common::FormCatalogue catalogue;
-    registerForms(catalogue);
+    qx::invoice::registerForms(catalogue);
     const qx::common::FormOpener *opener = catalogue.find(QStringLiteral("TFrm_IssuedInvoiceStubRecord"));
     ASSERT_NE(opener, nullptr);
     qx::common::OpenState state;
