@@ -44,6 +44,7 @@ SCRIPT_TESTS = {  # ctest entries that are no GoogleTest program
     'scripts.check_catches': 'scripts/check-catches', 'scripts.check_untracked': 'scripts/check-untracked',
     'scripts.check_reads': 'scripts/check-reads', 'scripts.check_dropped': 'scripts/check-dropped',
     'scripts.check_test_properties': 'scripts/check-test-properties',
+    'scripts.check_folders': 'scripts/check-folders',
 }
 
 
@@ -72,6 +73,7 @@ def reach_map():
         m[b] = set(r.stdout.split())
     r = subprocess.run(['ninja', '-C', BUILD, '-t', 'inputs', 'tools/qx_invoice_names'], capture_output=True, text=True)
     m['invoice.written_names'] = set(r.stdout.split())
+    os.makedirs(FAULTS, exist_ok=True)  # a fresh build folder has no faults folder yet
     json.dump({k: sorted(v) for k, v in m.items()}, open(cache, 'w'))
     return m
 
