@@ -82,38 +82,40 @@ function(qx_test_defaults)
   endforeach()
 endfunction()
 
-# qx_discover_tests(<target> <label> [gtest_discover_tests options...]): registers the GoogleTest
-# cases of <target> under <label>, each with the environment and time limit of qx_test_defaults.
-# gtest_discover_tests flattens its PROPERTIES into one list, so a property whose value is itself a
-# list (the environment) would be split into pairs that mean something else; the environment and
-# the time limit are therefore set by a script CTest includes after the discovered tests.
+# qx_discover_tests(<target> <label> [TEST_PREFIX <prefix>]): registers the GoogleTest cases of
+# <target> under <label>, with the environment and time limit of qx_test_defaults. Right after the
+# program links, cmake/qx_test_entries.py lists its cases and writes its CTest entries: the small
+# cases of a suite run a few to a process, since a process's start costs more than most cases;
+# a case testing/test-costs.txt names keeps an entry of its own (that script says how). The
+# entries are written within the build's parallel steps: written before the tests instead, the
+# first CTest of a fresh build folder would start every program in turn.
 # A value-parameterised case is named by its suite's name generator, never by the printed value:
 # a value GoogleTest cannot print is shown as its raw bytes, pointers among them, which change
 # with every build, and CTest keeps a test's cost (by which it starts the longest first) under
 # its name.
-# The cases are listed right after the program links, within the build's parallel steps: listed
-# before the tests instead, the first CTest of a fresh build folder (scripts/test's check of the
-# tests' properties) would start every program in turn, some ten seconds with nothing else running.
 function(qx_discover_tests target label)
-  gtest_discover_tests(${target} ${ARGN}
-    NO_PRETTY_VALUES
-    DISCOVERY_MODE POST_BUILD
-    DISCOVERY_TIMEOUT 60
-    TEST_LIST ${target}_TESTS
-    PROPERTIES LABELS ${label})
+  cmake_parse_arguments(A "" "TEST_PREFIX" "" ${ARGN})
   qx_test_environment(env)
-  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_defaults.cmake)
+  set(env_args)
+  foreach(entry IN LISTS env)
+    list(APPEND env_args --env ${entry})
+  endforeach()
+  set(entries ${CMAKE_CURRENT_BINARY_DIR}/${target}_entries.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/qx_test_entries.py --program $<TARGET_FILE:${target}>
+            --out ${entries} --prefix "${A_TEST_PREFIX}" --label ${label} ${env_args}
+            --timeout ${QX_TEST_TIMEOUT} --costs ${QX_TEST_COSTS} --workdir ${CMAKE_CURRENT_BINARY_DIR}
+    BYPRODUCTS ${entries}
+    VERBATIM)
+  # The entries are written again when the script or the costs change.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/qx_test_entries.py ${QX_TEST_COSTS})
+  # A program not built yet has no entries: CTest then lists one that fails and says so.
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
   file(WRITE ${script}
-    "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${QX_TEST_TIMEOUT})\n"
-    "  file(STRINGS \"${QX_TEST_COSTS}\" _qx_costs REGEX \"^[^# ]+ +[0-9.]+$\")\n"
-    "  foreach(_qx_cost IN LISTS _qx_costs)\n"
-    "    string(REGEX MATCH \"^([^ ]+) +([0-9.]+)$\" _qx_cost \"\${_qx_cost}\")\n"
-    "    list(FIND ${target}_TESTS \"\${CMAKE_MATCH_1}\" _qx_at)\n"
-    "    if(_qx_at GREATER -1)\n"
-    "      set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES COST \${CMAKE_MATCH_2})\n"
-    "    endif()\n"
-    "  endforeach()\n"
+    "if(EXISTS \"${entries}\")\n"
+    "  include(\"${entries}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
