@@ -277,6 +277,15 @@ TEST(WholeBackup, AFileLargerThanAPieceIsCopiedWholeAndAReadFailedMidwayIsSaid) 
 // reaches the next one: a removal the disk refuses refuses the next backup or restore with its
 // cause, the backup folder or the program folder as they were; once the leftover can be removed,
 // the next one is made without it.
+namespace {
+// A restore of the backup into the program folder: empty when done, else the cause said.
+QString restoreOf(Folders &f) {
+    const RestoreResult r = restoreFolder(f.copy(), f.program);
+    EXPECT_TRUE(r.done || r.kept);
+    return r.done ? QString() : r.why;
+}
+}  // namespace
+
 TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
     struct Case {
         const char *name;
@@ -299,12 +308,9 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
                         : qx::causeText(qx::lastWriteCause());
          }},
         {"restore", [](const Folders &f) { return f.program + QStringLiteral("/.restore-staged"); },
-         [](const Folders &f) { return f.program; },
-         [](Folders &f) {
-             const RestoreResult r = restoreFolder(f.copy(), f.program);
-             EXPECT_TRUE(r.done || r.kept);
-             return r.done ? QString() : r.why;
-         }},
+         [](const Folders &f) { return f.program; }, restoreOf},
+        {"restore, entries set aside", [](const Folders &f) { return f.program + QStringLiteral("/.restore-aside"); },
+         [](const Folders &f) { return f.program; }, restoreOf},
     };
     // The leftover a file, whose removal is refused, or an empty folder, whose removal is refused.
     for (const char *refusedAt : {"stale.db", "/stale-folder"}) {
@@ -329,6 +335,97 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
             << show(after);
     }
     }
+}
+
+// A backup or a restore the disk refuses (a full disk), whose clean-up of what it staged the disk
+// refuses too: the operator hears the first failure's cause, not the clean-up's; the folder it
+// changes is as it was, and the next one, the disk letting it, removes what stayed and is done.
+TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
+    const std::pair<const char *, QString (*)(Folders &)> works[] = {
+        {"backup",
+         [](Folders &f) {
+             QString why;
+             return Cy_File(f.program, f.backup, &why) ? QString() : why;
+         }},
+        {"restore", restoreOf},
+    };
+    for (const auto &[name, run] : works) {
+        SCOPED_TRACE(name);
+        Folders f;
+        const auto program = treeOf(f.program), copy = treeOf(f.copy());
+        {
+            struct Unhook {
+                ~Unhook() { qx::setFileFaultHook({}); }
+            } unhook;
+            int full = 0, refused = 0;
+            qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
+                if (step == qx::FileStep::Write && path.contains(QStringLiteral("Tax_Invoice.db"))) {
+                    ++full;
+                    return ENOSPC;
+                }
+                if (step != qx::FileStep::Remove) return 0;
+                ++refused;
+                return EIO;
+            });
+            EXPECT_EQ(run(f), QStringLiteral("磁盘空间不足"));
+            EXPECT_GT(full, 0);
+            EXPECT_GT(refused, 0);
+        }
+        // What the work changes, without what stayed of its own staged folders.
+        EXPECT_TRUE(treeOf(f.copy()) == copy) << show(treeOf(f.copy()));
+        auto now = treeOf(f.program);
+        std::erase_if(now, [](const auto &e) { return e.first.startsWith(QStringLiteral(".restore-")); });
+        EXPECT_TRUE(now == program) << show(now);
+        EXPECT_EQ(run(f), QString());
+    }
+}
+
+// A backup on a file system that cannot exchange two folders (the earlier copy set aside first),
+// whose new copy the disk refuses to put in place: the earlier copy is back under its name at
+// once, whole, before anything settles it, and nothing of the backup stays beside it.
+TEST(WholeBackup, ANewCopyRefusedItsPlaceWithoutTheExchangeLeavesTheEarlierOneInPlace) {
+    Folders f;
+    const auto before = treeOf(f.backup);
+    QString why;
+    {
+        struct Unhook {
+            ~Unhook() { qx::setFileFaultHook({}); }
+        } unhook;
+        int renames = 0;
+        qx::setFileFaultHook([&, copy = f.copy()](qx::FileStep step, const QString &path) {
+            if (step != qx::FileStep::Rename || path != copy) return 0;
+            ++renames;
+            return renames == 1 ? EINVAL : renames == 2 ? ENOSPC : 0;  // the exchange, then the new copy's rename
+        });
+        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+        EXPECT_EQ(renames, 3);
+    }
+    EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+    EXPECT_TRUE(treeOf(f.backup) == before) << show(treeOf(f.backup));
+}
+
+// An earlier copy a kill left set aside, which the disk refuses to put back: the settling says so
+// with the cause and keeps it aside, whole, and a backup is refused rather than made beside it;
+// once the disk lets it, the earlier copy comes back and the backup replaces it.
+TEST(WholeBackup, AnEarlierCopySetAsideThatCannotComeBackIsKeptAndSaid) {
+    Folders f;
+    const auto earlier = treeOf(f.copy());
+    const QString aside = f.backup + QStringLiteral("/.程序.replaced");
+    ASSERT_TRUE(QDir().rename(f.copy(), aside));
+    const auto before = treeOf(f.backup);
+    QString why;
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, f.copy());
+        EXPECT_FALSE(settleFolderCopy(f.copy()));
+        EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoPermission);
+        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+        EXPECT_EQ(refused.hits(), 2);
+    }
+    EXPECT_EQ(why, qx::causeText(qx::WriteCause::NoPermission));
+    EXPECT_TRUE(treeOf(f.backup) == before) << show(treeOf(f.backup));
+    ASSERT_TRUE(settleFolderCopy(f.copy()));
+    EXPECT_EQ(treeOf(f.copy()), earlier);
+    EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("程序")});
 }
 
 // A backup killed at any file step, on a file system that exchanges two folders at once and on one

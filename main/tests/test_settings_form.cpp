@@ -630,6 +630,44 @@ TEST_F(SettingsFormTest, ABackupOrRestoreTheDiskRefusesSaysWhyAndKeepsWhatStood)
     EXPECT_FALSE(terminationRequested());
 }
 
+// The backup to restore from was left set aside by a kill, and the disk refuses to put it back:
+// the restore says so with the cause and changes nothing. Once it is back, a leftover of an
+// earlier backup beside it that cannot be removed keeps no restore from the whole copy.
+TEST_F(SettingsFormTest, ARestoreFromABackupSetAsideThatCannotComeBackSaysWhy) {
+    open();
+    QTemporaryDir outside;
+    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
+         {{QStringLiteral("P"), outside.path()}});
+    const QString name = QFileInfo(folder->path()).fileName();
+    const QString copy = outside.path() + QLatin1Char('/') + name;
+    writeFile(copy + QStringLiteral("/OutFile/T1/a.txt"), "backed up");
+    writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "today");
+    writeFile(folder->file(QStringLiteral("QxClient")), "program");
+    form->runningProgramName = [] { return QStringLiteral("QxClient"); };
+    form->startProgram = [](const QString &, const QString &) { return true; };
+    const QString aside = outside.path() + QStringLiteral("/.") + name + QStringLiteral(".replaced");
+    ASSERT_TRUE(QDir().rename(copy, aside));
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, copy);
+        form->RzBitBtn2Click();
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复失败，程序文件夹保持恢复前的内容\n原因：没有写入权限"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("OutFile/T1/a.txt"))), QByteArray("today"));
+    EXPECT_TRUE(QFileInfo(aside).isDir());
+    EXPECT_FALSE(terminationRequested());
+
+    writeFile(outside.path() + QStringLiteral("/.") + name + QStringLiteral(".copying/stale.db"), "left by an earlier backup");
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("stale.db"));
+        form->RzBitBtn2Click();
+        EXPECT_GT(refused.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复完毕,系统需要重新启动程序"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("OutFile/T1/a.txt"))), QByteArray("backed up"));
+    EXPECT_TRUE(terminationRequested());
+}
+
 TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
     open();
     writeFile(folder->file(QStringLiteral("QxClient")), "old program");
@@ -869,6 +907,13 @@ TEST_F(SettingsFormTest, AFailedUpgradeRaisesNoVersionAndLeavesAProgram) {
         {"the program cannot be set aside",
          [&] { fileFault = std::make_unique<qx::testing::FileFault>(qx::FileStep::Rename, EACCES, QStringLiteral("QxClient.ex_")); },
          false, 1, QStringLiteral("升级失败，请联系－－\n原因：没有写入权限"), "old program"},
+        // The folder the package's description is unpacked into cannot be made.
+        {"the description's folder cannot be made",
+         [&] {
+             ASSERT_TRUE(QDir(qx::processTempDir() + QStringLiteral("/tax.tmp")).removeRecursively());
+             fileFault = std::make_unique<qx::testing::FileFault>(qx::FileStep::Write, EACCES, QStringLiteral("/tax.tmp"));
+         },
+         false, 0, QStringLiteral("升级信息读取失败，请重试\n原因：没有写入权限"), "old program"},
         // An older description that cannot be removed would stand in for the package's own.
         {"an older description cannot be removed",
          [&] { fileFault = std::make_unique<qx::testing::FileFault>(qx::FileStep::Rename, EACCES, QStringLiteral("update.ini")); },

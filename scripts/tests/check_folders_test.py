@@ -36,6 +36,28 @@ class CheckFolders(unittest.TestCase):
     def test_each_planted_folder(self):
         check_each_line(self, SCRIPT, CASES)
 
+    def test_each_line_is_listed_once_with_what_made_its_folder_and_the_line_as_written(self):
+        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": "\n".join([
+            "void run() {",
+            "    dir.mkpath(a);",
+            "    QDir(root).mkdir(name);",
+            "    ::mkdir(path, 0700);  // the \"saved\" folder",
+            "    std::filesystem::create_directory(p);",
+            "    QDir().mkpath(a); ::mkdir(b, 0700);",
+            "}",
+        ])})
+        self.assertEqual(code, 1, out)
+        listed = [line for line in out.splitlines() if line.startswith("lib/")]
+        self.assertEqual(listed, [
+            "lib/src/a.cpp:2: a folder made by QDir's mkpath, outside qx::makePath: dir.mkpath(a);",
+            "lib/src/a.cpp:3: a folder made by QDir's mkdir, outside qx::makePath: QDir(root).mkdir(name);",
+            "lib/src/a.cpp:4: a folder made by the system's mkdir, outside qx::makePath: "
+            "::mkdir(path, 0700);  // the \"saved\" folder",
+            "lib/src/a.cpp:5: a folder made by std::filesystem, outside qx::makePath: std::filesystem::create_directory(p);",
+            "lib/src/a.cpp:6: a folder made by QDir's mkpath, outside qx::makePath: QDir().mkpath(a); ::mkdir(b, 0700);",
+        ])
+        self.assertIn("check-folders: 5 folders made outside qx::makePath", out)
+
     def test_the_tools_the_tests_and_make_path_itself_pass(self):
         code, out = run_over_tree(SCRIPT, {
             "lib/tools/shots.cpp": function_with("QDir().mkpath(out);"),

@@ -7,6 +7,7 @@
 #include "qx/testing/SystemSyncs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -205,13 +206,15 @@ TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
         {FileStep::Read, EACCES, "没有读取权限"},   {FileStep::Read, EIO, "磁盘读写错误"},
         {FileStep::Read, EBADMSG, "磁盘读写错误"},  // one the causes do not describe
         {FileStep::Rename, EACCES, "没有写入权限"}, {FileStep::Rename, EROFS, "介质只读，不能写入"},
+        {FileStep::Remove, EACCES, "没有写入权限"},  // a removal of a clean-up
     };
     for (const auto &[step, error, cause] : cases) {
         setLastWriteCause(WriteCause::None);
         qx::testing::FileFault failing(step, error);
         QByteArray read;
         QString why;
-        EXPECT_FALSE(step == FileStep::Read ? readFile(file, read, &why) : removeFile(file)) << error;
+        EXPECT_FALSE(step == FileStep::Read ? readFile(file, read, &why) : step == FileStep::Remove ? discardFile(file) : removeFile(file))
+            << error;
         EXPECT_EQ(failing.hits(), 1);
         EXPECT_EQ(causeText(lastWriteCause()), QString::fromUtf8(cause)) << error;
         if (step == FileStep::Read) {
@@ -408,11 +411,12 @@ TEST(WriteFailure, AnUnpackingTheDiskCannotHoldFailsWithItsCauseAndLeavesNoCutMe
 // a save: one the disk refuses fails the unpacking with its cause in the operator's words.
 TEST(WriteFailure, AnUnpackingWhoseFolderTheDiskRefusesFailsWithItsCause) {
     QTemporaryDir dir;
-    const std::vector<zip::Entry> entries{{QStringLiteral("sub"), {}, true}};
+    // A folder of its own, and one only a member's name holds.
+    const std::vector<zip::Entry> entries{{QStringLiteral("sub"), {}, true}, {QStringLiteral("dir/f.txt"), "x", false}};
     const QString zipPath = dir.filePath(QStringLiteral("p.zip"));
     ASSERT_TRUE(writeFileAtomic(zipPath, zip::make(entries)));
     const QString dest = dir.filePath(QStringLiteral("out"));
-    for (const char *refused : {"/out", "/out/sub"}) {
+    for (const char *refused : {"/out", "/out/sub", "/out/dir"}) {
         for (const bool fromFile : {false, true}) {
             SCOPED_TRACE(std::string(refused) + (fromFile ? " from the file" : " from memory"));
             QString why;
@@ -424,7 +428,8 @@ TEST(WriteFailure, AnUnpackingWhoseFolderTheDiskRefusesFailsWithItsCause) {
             }
             EXPECT_FALSE(unpacked);
             EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
-            EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/sub")));
+            EXPECT_FALSE(QFileInfo::exists(dest + QString::fromLatin1(refused).mid(4)));
+            EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/dir/f.txt")));
             ASSERT_TRUE(QDir(dest).removeRecursively());
         }
     }
@@ -471,10 +476,31 @@ TEST(WriteFailure, EachFailedFileStepNamesItsOwnCauseAfterAnEarlierFailure) {
         EXPECT_FALSE(step());
         EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
     }
+    // A rename's text names the file it concerns, as no cause describes the answer.
+    QString why;
+    EXPECT_FALSE(renameFile(file, dir.filePath(QStringLiteral("g")), &why));
+    EXPECT_EQ(why, QStringLiteral("文件g不能写入"));
     setFileFaultHook({});
     setLastWriteCause(WriteCause::None);
     EXPECT_EQ(bytesOf(file), "x");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+}
+
+// A file the system refuses to open for writing with an answer none of the causes describes (a
+// name longer than the system takes, a folder on its way that is a loop of links) fails as a
+// failure of the medium: never with no cause, nor with the cause an earlier failure left.
+TEST(WriteFailure, AnOpeningRefusedWithAnAnswerNoCauseDescribesIsAFailureOfTheMedium) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("loop")), dir.filePath(QStringLiteral("loop"))));
+    for (const QString &path : {dir.filePath(QString(300, QLatin1Char('n'))), dir.filePath(QStringLiteral("loop/f"))}) {
+        SCOPED_TRACE(path.toStdString());
+        setLastWriteCause(WriteCause::DiskFull);
+        QString why;
+        EXPECT_FALSE(writeFileAtomic(path, "x", &why));
+        EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+        EXPECT_EQ(why, causeText(WriteCause::DeviceError));
+    }
+    setLastWriteCause(WriteCause::None);
 }
 
 // Text of the operator's language passes; a library's or a peer's English text (two Latin words

@@ -372,6 +372,8 @@ TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedHasLandedWithTheDoubt) 
             }
             EXPECT_GT(hits, 0);
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            // A save that landed leaves no cause behind: the doubt alone is said.
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::None);
             EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
         }
         EXPECT_EQ(bytesOf(a), "new");
@@ -411,6 +413,28 @@ TEST_F(PendingSaveTest, AStagedFileLostBeforeItsRenameNeverLanded) {
     EXPECT_EQ(bytesOf(a), "old");
     EXPECT_EQ(pending(), 0);
     acknowledgeSaveNotices(conn);
+}
+
+// A staged file lost before its rename, taken by its bytes as the commit left it, and its target
+// unreadable: the save fails with the rename's own cause (the staged file is not there), not with
+// the read's that the look at the target met.
+TEST_F(PendingSaveTest, ALostStagedFileBesideAnUnreadableTargetFailsWithTheRenamesCause) {
+    PendingSave p(conn, QStringLiteral("test"));
+    ASSERT_TRUE(p.stage(a, "new"));
+    {
+        Transaction t(conn);
+        p.record();
+        t.commit();
+    }
+    p.takeFilesAsCommitted();
+    for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
+    {
+        const qx::testing::FileFault unreadable(qx::FileStep::Read, EACCES, QStringLiteral("a.dat"));
+        EXPECT_FALSE(p.finish());
+        EXPECT_GT(unreadable.hits(), 0);
+    }
+    EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoFolder);
+    EXPECT_EQ(bytesOf(a), "old");
 }
 
 // A file standing at the target that cannot be read is no answer: the opening fails with the
