@@ -242,6 +242,21 @@ TEST_F(Container, ReaderBoundsTheMembersAndTheBytesItWrites) {
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.dat")));
 }
 
+// A folder the reader cannot make fails the unpacking with the disk's cause, before any member.
+TEST_F(Container, AFolderThatCannotBeMadeFailsWithItsCause) {
+    writeAll(path(QStringLiteral("src/trans.dat")), "payload");
+    ASSERT_TRUE(container::pack({path(QStringLiteral("src/trans.dat"))}, path(QStringLiteral("t.drg"))));
+    const QString out = path(QStringLiteral("out/made"));
+    QString error;
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("/out"));
+        EXPECT_FALSE(container::unpack(path(QStringLiteral("t.drg")), out, &error));
+        EXPECT_GE(full.hits(), 1);
+    }
+    EXPECT_EQ(error, QStringLiteral("磁盘空间不足"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out"))));
+}
+
 TEST_F(Container, ReaderDoesNotFollowALinkInTheFolder) {
     const QString out = path(QStringLiteral("out"));
     QDir().mkpath(out);

@@ -98,9 +98,12 @@ TEST_F(InvoiceServices, FailingStatementListRollsBackLogsMaskedAndShowsTheMessag
     QFile blocker(folder->file(QStringLiteral("log")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const QFileDevice::Permissions blockerMode = QFileInfo(blocker.fileName()).permissions();
     dialogs.clear();
     EXPECT_EQ(TInvoiceCommonClass::ExecSQLList(list), -1);
     EXPECT_EQ(dialogs.messages().size(), 1);
+    // The file in the folder's place is no folder of the log: its permissions stay.
+    EXPECT_EQ(QFileInfo(blocker.fileName()).permissions(), blockerMode);
 }
 
 TEST_F(InvoiceServices, SettingsAreReplacedInOneStep) {

@@ -329,3 +329,39 @@ TEST_F(InvoiceContext, OperatorRights) {
     EXPECT_TRUE(right.MENU.empty());
     EXPECT_FALSE(right.GetUserRightFromDB(inv(), QStringLiteral("' or '1'='1")));
 }
+
+// An operator whose row is not read (none there, or a read the database refuses) stands as an
+// ordinary operator without any right: nothing of the administrator read before him stays.
+TEST_F(InvoiceContext, AnOperatorNotReadKeepsNothingOfTheOneBefore) {
+    exec(QStringLiteral("insert into U_USER (U_USERID, U_USERNAME, U_PASSWD, U_USERTYPE, U_USERSTATUS) values "
+                        "('009', '管理员', :P, '0', '0'), ('001', '李四', '', '1', '0')"),
+         {{QStringLiteral("P"), hashOperatorPassword(QStringLiteral("Secret1"))}});
+    exec(QStringLiteral("insert into U_RIGHT (U_USERID, U_MENUID) values ('009', '003'), ('009', '012')"));
+    struct Case {
+        const char *what;
+        QString id, refusedRead;
+    };
+    const Case cases[] = {
+        {"no row", QStringLiteral("077"), QString()},
+        {"the rights refused", QStringLiteral("001"), QStringLiteral("from U_RIGHT")},
+        {"the row refused", QStringLiteral("001"), QStringLiteral("from U_USER")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TUserRight right;
+        ASSERT_TRUE(right.GetUserRightFromDB(inv(), QStringLiteral("009")));
+        ASSERT_EQ(right.USERTYPE, QStringLiteral("0"));
+        if (c.refusedRead.isEmpty()) {
+            EXPECT_FALSE(right.GetUserRightFromDB(inv(), c.id));
+        } else {
+            const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, c.refusedRead);
+            EXPECT_THROW((void)right.GetUserRightFromDB(inv(), c.id), qx::db::Error);
+            EXPECT_GE(locked.hits(), 1);
+        }
+        EXPECT_EQ(right.USERID, c.id);
+        EXPECT_EQ(right.USERNAME, QString());
+        EXPECT_EQ(right.USERTYPE, QStringLiteral("1"));
+        EXPECT_EQ(right.PASSWORD, QString());
+        EXPECT_TRUE(right.MENU.empty());
+    }
+}

@@ -5,6 +5,9 @@
 #include "qx/Gbk.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/ConvertError.h"
+#include "qx/testing/Faults.h"
+
+#include <cerrno>
 
 using namespace qx;
 using namespace qx::common;
@@ -80,6 +83,26 @@ TEST_F(PrintMapTest, MapsAreCheckedBeforeAnythingIsPrinted) {
             EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
         }
     }
+}
+
+// A map that is there but cannot be read is said with its cause, and one refused past its bound
+// with no cause of a failure before it.
+TEST_F(PrintMapTest, AMapThatCannotBeReadIsSaidWithItsCause) {
+    writeMap("[Source]\na=0_1\n[Target]\nb=0_1_1\n");
+    TFrm_BBView view;
+    view.MapFile = map;
+    {
+        const qx::testing::FileFault unreadable(qx::FileStep::Read, EACCES, QStringLiteral("GRSDS_MAP.ini"));
+        EXPECT_FALSE(view.GetMapString());
+        EXPECT_GE(unreadable.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【GRSDS_MAP.ini】不能读取！\n原因：没有读取权限")});
+
+    writeMap("[Source]\na=0_1\n[Target]\nb=0_1_1\n" + QByteArray(1024 * 1024, ';'));
+    dialogs.clear();
+    qx::setLastWriteCause(qx::WriteCause::DiskFull);
+    EXPECT_FALSE(view.GetMapString());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【GRSDS_MAP.ini】不能读取！")});
 }
 
 // A data workbook with the enterprise's name in (2, 2) and one investor per row from row 5:

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <optional>
 
 using namespace qx::main;
@@ -227,6 +229,32 @@ TEST_F(FtpUpdateTest, ARefusedPackageThatCannotBeRemovedIsSaid) {
     QFile log(updateLogPath(qx::programFolder()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
+    EXPECT_EQ(canUpdate(), 0);
+    EXPECT_TRUE(started.isEmpty());
+}
+
+// A download folder that cannot be made is said with its cause, on the window and as one line of
+// the update log; no package is asked for and the updater is not started.
+TEST_F(FtpUpdateTest, ADownloadFolderThatCannotBeMadeIsSaid) {
+    describe(QStringLiteral("3310"), QStringLiteral("pkg3310.zip"));
+    server->put(QStringLiteral("/upd/pkg3310.zip"), package);
+    const QString folder = qx::programPath(QStringLiteral("download"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("/download"));
+        EXPECT_FALSE(login->PFtpUpdate(source()));
+        EXPECT_GE(full.hits(), 1);
+    }
+    const QString said = QStringLiteral("下载文件夹不能创建:") + folder + QStringLiteral("\n原因：磁盘空间不足");
+    EXPECT_TRUE(login->Memo1->toPlainText().contains(said)) << login->Memo1->toPlainText().toStdString();
+    QFile log(updateLogPath(qx::programFolder()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList logged = lines.filter(QStringLiteral("下载文件夹不能创建"));
+    ASSERT_EQ(logged.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(logged[0].endsWith(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')))) << logged[0].toStdString();
+    EXPECT_TRUE(server->commands().filter(QStringLiteral("pkg3310.zip")).isEmpty()) << server->commands().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(canUpdate(), 0);
     EXPECT_TRUE(started.isEmpty());
 }

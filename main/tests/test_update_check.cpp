@@ -107,6 +107,60 @@ TEST_F(UpdateCheckTest, TwoNewerPackagesAreBothDownloadedAndTheFolderBackedUpOnc
               (QStringList{QStringLiteral("要升级版本压缩包:a.zip"), QStringLiteral("要升级版本压缩包:b.zip")}));
 }
 
+// A folder the update cannot make stops it, with the disk's cause in the log: the download folder
+// before any package is asked for (even when a later package would find it made), the backup
+// folder (even when it could be made at a second try), and a folder of the backup's copy.
+TEST_F(UpdateCheckTest, AFolderThatCannotBeMadeStopsTheUpdate) {
+    struct Case {
+        const char *what;
+        QByteArray list;
+        QString folder;
+        int refusals;
+        QString logged;
+        QStringList requests;
+    };
+    const QString downloads = folder->file(QStringLiteral("download"));
+    const Case cases[] = {
+        {"the download folder", "3310,p3310.zip;3311,p3311.zip", downloads, 1,
+         QStringLiteral("创建下载文件夹失败:") + downloads, {QStringLiteral("/update/ver.txt")}},
+        {"the backup folder", "3310,p3310.zip", backupTarget(), 1, QStringLiteral("创建备份文件夹失败:") + backupTarget(),
+         {QStringLiteral("/update/ver.txt"), QStringLiteral("/update/p3310.zip")}},
+        {"a folder of the copy", "3310,p3310.zip", backupTarget() + QStringLiteral("/DB"), -1,
+         QStringLiteral("创建文件夹[") + backupTarget() + QStringLiteral("/DB]失败！"),
+         {QStringLiteral("/update/ver.txt"), QStringLiteral("/update/p3310.zip")}},
+    };
+    host.setFile(QStringLiteral("/update/p3310.zip"), goodPackage());
+    host.setFile(QStringLiteral("/update/p3311.zip"), goodPackage());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        serveList(c.list);
+        ASSERT_TRUE(QDir(downloads).removeRecursively());
+        ASSERT_TRUE(QDir(backupTarget()).removeRecursively());
+        const qsizetype asked = host.requests().size();
+        Observed seen;
+        {
+            const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, c.folder, c.refusals);
+            EXPECT_FALSE(runCheck(seen));
+            EXPECT_GE(full.hits(), 1);
+        }
+        EXPECT_EQ(seen.updateMessages, 0);
+        EXPECT_EQ(seen.withoutUpdate, 1);
+        const QString log = QString::fromUtf8(readAll(updateLogPath(folder->path())));
+        EXPECT_TRUE(log.contains(c.logged + QStringLiteral("\n原因：磁盘空间不足"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("备份成功")));
+        EXPECT_EQ(host.requests().mid(asked), c.requests);
+        EXPECT_FALSE(QFile::exists(download(QStringLiteral("tempVer.txt"))));
+        QFile::remove(updateLogPath(folder->path()));
+    }
+    // A copy of a folder whose target cannot be made fails.
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("/copy"));
+        EXPECT_FALSE(DoCopyDir(folder->file(QStringLiteral("DB")), folder->file(QStringLiteral("copy")), QString(),
+                               folder->file(QStringLiteral("copy.log"))));
+        EXPECT_GE(full.hits(), 1);
+    }
+}
+
 // The version list the updater reads names every package: a refused package that cannot be taken
 // out of the download folder stops the update, with its cause in the log, even when a later
 // package of the list is good.

@@ -232,6 +232,17 @@ TEST_F(RealIssue, EveryDropListCellOfTheSaleInvoiceIsUndoneWholeWhenItsLookUpFai
     std::cout << "sale: " << r.undoneAt.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 
+// The program's own writes to each drop cell of the sale invoice that fills another (a name
+// written, an emptied cell, a cleared area) take its code with the name.
+TEST_F(RealIssue, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    exec(inv(), QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) values "
+                               "('dict_realpaytype', '04', '转帐', 1, 4), ('dict_areatype', '2', '使用面积', 1, 2)"));
+    ASSERT_TRUE(shownSale());
+    const auto filling = qx::testing::fillingDropCells(*form->Cell_BB);
+    EXPECT_FALSE(filling.isEmpty());
+    qx::testing::expectProgramWritesKeepNamesAndCodes(*form->Cell_BB, filling);
+}
+
 // Measured: 2.按揭款 picked after 1.首付款 with its code not read was sent to the bureau as 1. The
 // pick is undone whole: the invoice shows 1.首付款 again and is sent with its code.
 TEST_F(RealIssue, APriceTypeWhoseCodeCannotBeReadIsUndoneAndTheInvoiceSentShowsWhatItSends) {

@@ -113,6 +113,22 @@ TEST_F(UpgradeFixture, ACopyWhoseSourceCannotBeReadLogsItsCause) {
     EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
 }
 
+// A copy whose folder the system refuses to make fails before anything is copied, and the log
+// names the folder and the cause in the operator's words.
+TEST_F(UpgradeFixture, ACopyWhoseFolderCannotBeMadeLogsItsCause) {
+    put(QStringLiteral("a.txt"), "A");
+    qx::setFileFaultHook([](qx::FileStep step, const QString &file) {
+        return step == qx::FileStep::Write && file.contains(QStringLiteral("/new")) ? ENOSPC : 0;
+    });
+    const QByteArray report = run("FI_COPYFILE,a.txt,new/a.txt");
+    qx::setFileFaultHook(nullptr);
+    EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+    const QStringList said = log().split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("FI_COPYFILE"));
+    ASSERT_EQ(said.size(), 1) << log().toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("FI_COPYFILE: cannot make the folder new: 磁盘空间不足"))) << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
+}
+
 // Links inside the program folder that point outside it: neither a copy nor a deletion may
 // reach through them, and the repair walk does not follow them.
 TEST_F(UpgradeFixture, LinksOutOfTheFolderAreRefused) {

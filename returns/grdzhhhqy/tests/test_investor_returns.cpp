@@ -404,6 +404,15 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("原因：没有读取权限"))) << dialogs.messages().front().toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    // The print template that cannot be read prints no page either.
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, f->profile().printTemplate);
+        printAll();
+        EXPECT_GE(refused.hits(), 1);
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("原因：没有读取权限"))) << dialogs.messages().front().toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 
     QFile m(programPath(QStringLiteral("D_PINVESTCOM.INI")));
     ASSERT_TRUE(m.open(QIODevice::WriteOnly | QIODevice::Truncate));

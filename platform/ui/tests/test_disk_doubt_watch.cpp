@@ -1,0 +1,167 @@
+// The doubt about the disk that no message carried, said when the operator's action ends: in the
+// window he gave his last input in, and never over a box or chooser that asks him something.
+#include "qx/ui/Dialogs.h"
+
+#include "qx/FileUtil.h"
+#include "qx/testing/Support.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qx::ui;
+using qx::testing::runAsOperatorAction;
+
+namespace {
+
+const QString kNote = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：");
+
+// Notes a doubt when the watched widget receives an event of the given type, as a save behind
+// that input would.
+class NotesADoubt : public QObject {
+public:
+    explicit NotesADoubt(QEvent::Type type) : type_(type) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == type_) qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+}  // namespace
+
+// A save behind the operator's input in a form over the main window (a loop of its own) is said
+// there, when that loop waits for his next input, while the form is still open; the same event
+// sent by the program, not by him, ends no action of his: its doubt waits for the form's end.
+TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
+    ScriptedDialogs d;
+    struct Case {
+        const char *what;
+        QEvent::Type type;
+        std::function<void(QWidget *)> give;
+        bool saidInTheForm;
+    };
+    const Case cases[] = {
+        {"a key", QEvent::KeyPress, [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space); }, true},
+        {"a click", QEvent::MouseButtonPress, [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }, true},
+        {"a double click", QEvent::MouseButtonDblClick, [](QWidget *w) { QTest::mouseDClick(w, Qt::LeftButton); }, true},
+        {"a key the program sends",
+         QEvent::KeyPress,
+         [](QWidget *w) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+             QApplication::sendEvent(w, &e);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.clear();
+        runAsOperatorAction([] {});  // the main window waits for the operator
+        QDialog form;
+        auto *save = new QPushButton(QStringLiteral("保存"), &form);
+        NotesADoubt notes(c.type);
+        save->installEventFilter(&notes);
+        bool given = false;
+        QStringList saidInTheForm;
+        // Connected after the watch: it sees the form's loop about to wait first.
+        const QMetaObject::Connection waits =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &form, [&] {
+                if (!given || !form.isVisible()) return;
+                saidInTheForm = d.messages();
+                form.accept();
+            });
+        runAsOperatorAction([&] {
+            QTimer::singleShot(0, &form, [&] {
+                c.give(save);
+                given = true;
+            });
+            form.exec();
+        });
+        QObject::disconnect(waits);
+        EXPECT_EQ(saidInTheForm, c.saidInTheForm ? QStringList{kNote + QStringLiteral("磁盘读写错误")} : QStringList());
+        // Said once, in the form or when the operator's action ends.
+        EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
+        // Back in the main window, a wait the next action runs itself is again no end of it.
+        d.clear();
+        QStringList saidInTheWait;
+        runAsOperatorAction([&] {
+            qx::noteDiskDoubt(qx::WriteCause::DiskFull);
+            runAsOperatorAction([] {});
+            saidInTheWait = d.messages();
+        });
+        EXPECT_EQ(saidInTheWait, QStringList());
+        EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘空间不足")});
+    }
+}
+
+// Input given while no loop ran (a handler called directly) ends with the first loop that waits.
+TEST(DiskDoubtWatch, InputGivenOutsideAnyLoopEndsWithTheFirstOne) {
+    ScriptedDialogs d;
+    QPushButton save(QStringLiteral("保存"));
+    NotesADoubt notes(QEvent::KeyPress);
+    save.installEventFilter(&notes);
+    QTest::keyClick(&save, Qt::Key_Space);
+    runAsOperatorAction([] {});
+    EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
+}
+
+// While a box or chooser of the Qt service asks the operator, even from a handler called where no
+// loop ran, the doubt is not said over it: it is said once he has answered and the action ends.
+TEST(QtDialogs, ADoubtIsNeverSaidOverABoxThatAsks) {
+    struct Case {
+        const char *what;
+        std::function<void(QtDialogs &)> ask;
+    };
+    const Case cases[] = {
+        {"a question", [](QtDialogs &qt) { (void)qt.askYesNo(QStringLiteral("是否打印？")); }},
+        {"a file to open", [](QtDialogs &qt) { (void)qt.openFileName(QString(), QString(), QStringLiteral("*.zip")); }},
+        {"a file to save", [](QtDialogs &qt) { (void)qt.saveFileName(QString(), QString(), QStringLiteral("*.zip")); }},
+        {"a folder", [](QtDialogs &qt) { (void)qt.folderName(QString(), QString()); }},
+        {"a text",
+         [](QtDialogs &qt) {
+             QString v;
+             (void)qt.inputText(QStringLiteral("口令"), QStringLiteral("请输入"), v, false);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runAsOperatorAction([] {});
+        int notesOverABox = 0, notes = 0;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QList<QDialog *> up;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QDialog *>(w); box && box->isVisible()) up << box;
+            for (QDialog *box : up) {
+                auto *m = qobject_cast<QMessageBox *>(box);
+                if (m && m->text().startsWith(kNote)) {
+                    ++notes;
+                    if (up.size() > 1) ++notesOverABox;
+                }
+            }
+            for (QDialog *box : up) box->reject();
+        });
+        answer.start();
+        qx::noteDiskDoubt(qx::WriteCause::DiskFull);
+        QtDialogs qt;
+        c.ask(qt);
+        EXPECT_EQ(notesOverABox, 0);
+        runAsOperatorAction([] {});
+        answer.stop();
+        EXPECT_EQ(notes, 1);
+        EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    }
+}
