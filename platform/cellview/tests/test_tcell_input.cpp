@@ -1017,6 +1017,25 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
     QApplication::clipboard()->setText(clipboard);
 }
 
+// A cut by either key is one step: one undo brings back the cell it emptied.
+TEST_F(TCellInput, ACutIsUndoneInOneStep) {
+    const QString clipboard = QApplication::clipboard()->text();
+    cell.EnableUndo(1);
+    for (const auto &[k, mods] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                  std::pair{Qt::Key_Delete, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(QKeySequence(k | mods).toString().toStdString());
+        cell.SetCellString(1, 2, 0, QStringLiteral("a"));
+        cell.MoveToCell(1, 2);
+        QTest::keyClick(&cell, k, mods);
+        EXPECT_EQ(cell.GetCellString(1, 2, 0), QString());
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a"));
+        QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(cell.GetCellString(1, 2, 0), QStringLiteral("a"));
+    }
+    cell.EnableUndo(0);
+    QApplication::clipboard()->setText(clipboard);
+}
+
 // A cut in a workbook that takes no input copies nothing and empties nothing, the code of a
 // declared name included.
 TEST_F(TCellInput, ACutInAReadOnlyWorkbookLeavesClipboardNameAndCode) {
