@@ -353,4 +353,20 @@ TEST_F(CellPosTest, GbkMapsReadTheirCaptions) {
     EXPECT_EQ(cell.GetCellString(3, 4, 0), QStringLiteral("甲公司"));
 }
 
+// A drop cell is declared by data names with the cell of its code only where both are mapped on
+// one sheet: a name on another sheet than its code, or a code the map lacks, declares nothing and
+// leaves a declaration made before as it was.
+TEST_F(CellPosTest, ADropCellIsDeclaredByNamesOnlyWithACodeOnItsSheet) {
+    TCellPos pos(QStringLiteral("021.xml"), &cell);
+    const auto declared = [&](int col, int row, int sheet) { return cell.workbook().dropCodeCell(col, row, sheet); };
+    pos.SetDropCodeCell(QStringLiteral("NUMBER"), QStringLiteral("CODE"));
+    EXPECT_EQ(declared(5, 8, 0), (cell::CellAddress{5, 7, 0}));
+    pos.SetDropCodeCell(QStringLiteral("NUMBER"), QStringLiteral("NONE"));
+    EXPECT_EQ(declared(5, 8, 0), (cell::CellAddress{5, 7, 0}));
+    pos.SetDropCodeCell(QStringLiteral("AMOUNT"), QStringLiteral("CODE"));
+    EXPECT_FALSE(declared(6, 10, 1));
+    pos.SetDropCodeCell(QStringLiteral("NONE"), QStringLiteral("CODE"));
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(cell.workbook().dropCodeCells(s, cell::Range(1, 1, 11, 29)).size(), s == 0 ? 1u : 0u);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <tuple>
 
 using namespace qx;
 using namespace qx::invoice;
@@ -249,6 +250,12 @@ TEST_F(IssueForm, OtherSheetEvents) {
         approve = 1;
         form->Cell_BBKeyDown2(form->Cell_BB, 9, 18, 0, key, 0, approve);
         EXPECT_EQ(approve, expected) << key;
+    }
+    // A cut (Ctrl+X, Shift+Delete) empties the date as Delete does; the same letter typed does not pass.
+    for (const auto &[key, shift, expected] : {std::tuple{int('X'), 4, 1}, {46, 1, 1}, {int('X'), 0, 0}, {int('X'), 1, 0}}) {
+        approve = 1 - expected;
+        form->Cell_BBKeyDown2(form->Cell_BB, 9, 18, 0, key, shift, approve);
+        EXPECT_EQ(approve, expected) << key << " with shift state " << shift;
     }
     approve = 0;
     form->Cell_BBKeyDown2(form->Cell_BB, 4, 9, 0, int('5'), 0, approve);

@@ -142,6 +142,10 @@ TEST_F(OwnTemplatesTest, OfficeAndRentalTemplatesSaveAndShowTheirCells) {
         EXPECT_EQ(text(8, 14), QStringLiteral("每月"));
         EXPECT_DOUBLE_EQ(sheet().GetCellDouble(11, 14, 0), 200.0);
         EXPECT_EQ(text(4, f013 ? 23 : 21), QStringLiteral("现金"));
+        // The stored codes beside their names, though the reader writes each code first.
+        EXPECT_FALSE(stored(QStringLiteral("CUL_TID"), model).toString().isEmpty());
+        EXPECT_EQ(text(14, 6), stored(QStringLiteral("CUL_TID"), model).toString());
+        EXPECT_EQ(text(14, f013 ? 23 : 21), stored(QStringLiteral("CUL_PAYTYPE"), model).toString());
         if (f013) {
             EXPECT_DOUBLE_EQ(sheet().GetCellDouble(11, 20, 0), 5.5);
         }

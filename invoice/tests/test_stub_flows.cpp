@@ -249,6 +249,8 @@ TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {
 
 TEST_F(StubFlowTest, ChangingTheNumberBooksOldInAndNewOutOrNothing) {
     storeGeneral(QStringLiteral("00000005"), 2);
+    // Stored under a kind of its own: the new number, taken from the lot in use, is stored under the lot's kind.
+    exec(QStringLiteral("update CN_UPINVOICEINFO set ZBI_INVOICECODE='P7100'"));
     auto *query = new TFrm_ModifyInvoiceStubRecord_Query;
     std::unique_ptr<QWidget> keep(query);
     query->Trans = trans.get();
@@ -267,6 +269,7 @@ TEST_F(StubFlowTest, ChangingTheNumberBooksOldInAndNewOutOrNothing) {
     ASSERT_TRUE(f->Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("1"));
     EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000008"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO")), kind());
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("2"));
     EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000005"), inv()), 1);
     EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000008"), inv()), 0);

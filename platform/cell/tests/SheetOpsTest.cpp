@@ -232,6 +232,13 @@ TEST(WorkbookOps, ADeclarationMovesWithItsCellsOrGoesWithThem) {
         {"a column inserted before", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().insertCols(0, 1, 1)); }, pair(3, 3, 5, 5, 0)},
         {"the code's column deleted", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().deleteCols(0, 4, 1)); }, std::nullopt},
         {"the sheet cut short", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().setRows(0, 5)); }, std::nullopt},
+        {"the sheet cut short below the code", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().setRows(0, 6)); }, pair(2, 3, 4, 5, 0)},
+        {"the sheet cut narrow", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().setCols(0, 4)); }, std::nullopt},
+        {"the sheet cut narrow past the code", [](WorkbookOps &o) { ASSERT_TRUE(o.workbook().setCols(0, 5)); }, pair(2, 3, 4, 5, 0)},
+        {"another sheet cut short and narrow", [](WorkbookOps &o) {
+             ASSERT_TRUE(o.workbook().setRows(1, 2));
+             ASSERT_TRUE(o.workbook().setCols(1, 2));
+         }, pair(2, 3, 4, 5, 0)},
         {"a sheet inserted before", [](WorkbookOps &o) { o.InsertSheet(0, 1); }, pair(2, 3, 4, 5, 1)},
         {"a sheet after deleted", [](WorkbookOps &o) { o.DeleteSheet(1, 1); }, pair(2, 3, 4, 5, 0)},
         {"its sheet deleted", [](WorkbookOps &o) { o.DeleteSheet(0, 1); }, std::nullopt},

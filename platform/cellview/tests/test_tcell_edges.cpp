@@ -37,6 +37,35 @@ TEST(DateCellKeys, OnlyKeysThatMoveOpenEmptyOrCloseDoPass) {
     for (const Case &c : cases) EXPECT_EQ(qx::cellview::passesDateCellKey(c.key, 0), c.passes) << c.name;
 }
 
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+
+// Windows key codes with their shift state: Ctrl+X and Shift+Delete cut; the same keys with
+// another shift state, and a key the codes have no name for, do not. A date cell lets a cut pass
+// and refuses the same letter typed.
+TEST(CutKeys, OnlyTheCutKeysWithTheirShiftStateCut) {
+    struct Case {
+        const char *name;
+        int key, shift;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {"Ctrl+X", 88, kCtrl, true},          {"Shift+Delete", 46, kShift, true},  {"X", 88, 0, false},
+        {"Shift+X", 88, kShift, false},       {"Ctrl+Shift+X", 88, kCtrl | kShift, false},
+        {"Alt+X", 88, kAlt, false},           {"Delete", 46, 0, false},            {"Ctrl+Delete", 46, kCtrl, false},
+        {"Ctrl+C", 67, kCtrl, false},         {"no code", 0, 0, false},            {"no code, Ctrl", 0, kCtrl, false},
+        {"no code, Shift", 0, kShift, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qx::cellview::isCutKey(c.key, c.shift), c.cuts);
+    }
+    for (const Case &c : {Case{"Ctrl+X", 88, kCtrl, true}, Case{"Shift+Delete", 46, kShift, true}, Case{"X", 88, 0, false},
+                          Case{"Shift+X", 88, kShift, false}, Case{"no code", 0, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qx::cellview::passesDateCellKey(c.key, c.shift), c.cuts);
+    }
+}
+
 // A read-only sheet (a report, a list) is one stop of Tab wherever its cursor stands: Tab goes on
 // to the control after it, Shift+Tab to the one before, and the cursor stays.
 TEST(TCellTabEdges, AReadOnlySheetIsOneStopOfTab) {

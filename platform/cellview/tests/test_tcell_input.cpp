@@ -976,6 +976,83 @@ TEST_F(TCellDropEdges, AListToChooseFromWithNoItemsYetTakesAPastedName) {
     EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("汇票"));
 }
 
+// Whatever the operator does that changes the name empties its code, with or without a drop
+// list on the cell; a change that leaves the name as it was keeps the code. The program's Clear of
+// the cursor cell does the same.
+TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
+    cell.SetAllowPaste(true);
+    cell.SetDropCodeCell(2, 3, 0, 4, 3);
+    const auto named = [&](const QString &name, const QString &code) {
+        cell.SetDropCellName(2, 3, 0, name, code);
+        cell.MoveToCell(2, 3);
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&cell, k, mods); };
+    const QString clipboard = QApplication::clipboard()->text();
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        QString name, code;
+    };
+    const std::vector<Case> cases{
+        {"another name typed", [&] { type(QStringLiteral("bank")); }, QStringLiteral("bank"), QString()},
+        {"the same name typed", [&] { type(QStringLiteral("cash")); }, QStringLiteral("cash"), QStringLiteral("01")},
+        {"Delete", [&] { key(Qt::Key_Delete); }, QString(), QString()},
+        {"Ctrl+X", [&] { key(Qt::Key_X, Qt::ControlModifier); }, QString(), QString()},
+        {"Ctrl+V", [&] {
+             QApplication::clipboard()->setText(QStringLiteral("bank"));
+             key(Qt::Key_V, Qt::ControlModifier);
+         }, QStringLiteral("bank"), QString()},
+        {"the program's Clear", [&] { cell.Clear(1); }, QString(), QString()},
+    };
+    for (const bool listed : {false, true}) {
+        if (listed) cell.SetDroplistCell(2, 3, 0, QStringLiteral("cash\r\nbank\r\n"), 2);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (listed ? ", a drop list" : ", no drop list"));
+            named(QStringLiteral("cash"), QStringLiteral("01"));
+            c.act();
+            EXPECT_EQ(cell.GetCellString(2, 3, 0), c.name);
+            EXPECT_EQ(cell.GetCellString(4, 3, 0), c.code);
+        }
+    }
+    QApplication::clipboard()->setText(clipboard);
+}
+
+// A cut by either key is one step: one undo brings back the cell it emptied.
+TEST_F(TCellInput, ACutIsUndoneInOneStep) {
+    const QString clipboard = QApplication::clipboard()->text();
+    cell.EnableUndo(1);
+    for (const auto &[k, mods] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                  std::pair{Qt::Key_Delete, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(QKeySequence(k | mods).toString().toStdString());
+        cell.SetCellString(1, 2, 0, QStringLiteral("a"));
+        cell.MoveToCell(1, 2);
+        QTest::keyClick(&cell, k, mods);
+        EXPECT_EQ(cell.GetCellString(1, 2, 0), QString());
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a"));
+        QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(cell.GetCellString(1, 2, 0), QStringLiteral("a"));
+    }
+    cell.EnableUndo(0);
+    QApplication::clipboard()->setText(clipboard);
+}
+
+// A cut in a workbook that takes no input copies nothing and empties nothing, the code of a
+// declared name included.
+TEST_F(TCellInput, ACutInAReadOnlyWorkbookLeavesClipboardNameAndCode) {
+    const QString clipboard = QApplication::clipboard()->text();
+    cell.SetDropCodeCell(2, 3, 0, 4, 3);
+    cell.SetDropCellName(2, 3, 0, QStringLiteral("cash"), QStringLiteral("01"));
+    cell.MoveToCell(2, 3);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    cell.SetWorkbookReadonly(true);
+    QTest::keyClick(&cell, Qt::Key_X, Qt::ControlModifier);
+    cell.SetWorkbookReadonly(false);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+    QApplication::clipboard()->setText(clipboard);
+}
+
 }  // namespace
 
 // Key and mouse events as the window system delivers them: to the window, then to whichever

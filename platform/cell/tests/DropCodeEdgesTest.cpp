@@ -1,0 +1,210 @@
+// The edges of a drop cell declared with the cell of its code: a declaration on either sheet, at
+// the first and the last cell of a sheet, writes held together across nested holds and past the
+// sheet's own operations, and what a declaration takes.
+#include "qx/cell/SheetOps.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+using namespace qx::cell;
+
+namespace {
+
+// Where a declared drop cell and its code stand, with an area round the name that leaves the code out.
+struct Place {
+    const char *what;
+    CellAddress name, code;
+    Range round;
+};
+
+// Every write of the sheet that changes a declared name empties its code, wherever on the
+// workbook the pair stands: on the second sheet, the name in the first cell and the code in the
+// last, or the other way round.
+TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
+    WorkbookOps ops;
+    ops.InsertSheet(1, 1);
+    const int lastCol = ops.GetCols(1) - 1, lastRow = ops.GetRows(1) - 1;
+    const std::vector<Place> places{
+        {"the first sheet", {2, 3, 0}, {4, 3, 0}, Range(1, 1, 3, 5)},
+        {"the second sheet, the name first", {1, 1, 1}, {lastCol, lastRow, 1}, Range(1, 1, 2, 2)},
+        {"the second sheet, the code first", {lastCol, lastRow, 1}, {1, 1, 1}, Range(lastCol - 1, lastRow - 1, lastCol, lastRow)},
+    };
+    const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
+    for (const Place &p : places) {
+        SCOPED_TRACE(p.what);
+        const CellAddress n = p.name, c = p.code;
+        const int s = n.sheet, other = 1 - s;
+        ops.SetDroplistCell(n.col, n.row, s, cash + QLatin1Char('\n') + transfer, 4);
+        ops.SetDropCodeCell(n.col, n.row, s, c.col, c.row);
+        ops.SetCurSheet(s);
+        const auto setName = [&](const QString &text) { ops.SetCellString(n.col, n.row, s, text); };
+        const auto setCode = [&](const QString &text) { ops.SetCellString(c.col, c.row, s, text); };
+        struct Case {
+            const char *what;
+            std::function<void()> write;
+            std::optional<QString> name;   // what the name shows after it, where it is known
+            QString code;
+        };
+        const std::vector<Case> cases{
+            {"another name", [&] { setName(transfer); }, transfer, QString()},
+            {"a number", [&] { ops.SetCellDouble(n.col, n.row, s, 7); }, QStringLiteral("7"), QString()},
+            {"a formula", [&] { ops.SetFormula(n.col, n.row, s, QStringLiteral("1+1")); }, QStringLiteral("2"), QString()},
+            {"an area cleared, its corners given last first",
+             [&] { ops.ClearArea(p.round.c2, p.round.r2, p.round.c1, p.round.r1, s, 1); }, QString(), QString()},
+            {"the cursor cell cleared", [&] { ops.MoveToCell(n.col, n.row); ops.Clear(1); }, QString(), QString()},
+            {"pasted over", [&] {
+                 ops.SetCellString(5, 10, s, transfer);
+                 ops.CopyRange(5, 10, 5, 10);
+                 ops.SetCellString(5, 10, s, QString());
+                 ops.Paste(n.col, n.row, 1, 0, 0);
+             }, transfer, QString()},
+            {"name and code", [&] { ops.SetDropCellName(n.col, n.row, s, transfer, QStringLiteral("04")); }, transfer,
+             QStringLiteral("04")},
+            {"a name alone, held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 setName(transfer);
+             }, transfer, QString()},
+            {"code first, held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 setCode(QStringLiteral("04"));
+                 setName(transfer);
+             }, transfer, QStringLiteral("04")},
+            {"the code in the outer hold, the name in an inner one", [&] {
+                 const SheetOps::NamesTogether outer(ops);
+                 setCode(QStringLiteral("04"));
+                 const SheetOps::NamesTogether inner(ops);
+                 setName(transfer);
+             }, transfer, QStringLiteral("04")},
+            {"the code in an inner hold, the name after it in the outer one", [&] {
+                 const SheetOps::NamesTogether outer(ops);
+                 {
+                     const SheetOps::NamesTogether inner(ops);
+                     setCode(QStringLiteral("04"));
+                 }
+                 setName(transfer);
+             }, transfer, QStringLiteral("04")},
+            // Declared only within the hold, after the write of the name or of the code.
+            {"declared within a hold after the name changed", [&] {
+                 ops.SetDropCodeCell(n.col, n.row, s, 0, 0);
+                 const SheetOps::NamesTogether together(ops);
+                 setName(transfer);
+                 ops.SetDropCodeCell(n.col, n.row, s, c.col, c.row);
+             }, transfer, QString()},
+            {"declared within a hold after the code, the name then changed", [&] {
+                 ops.SetDropCodeCell(n.col, n.row, s, 0, 0);
+                 const SheetOps::NamesTogether together(ops);
+                 setCode(QStringLiteral("04"));
+                 ops.SetDropCodeCell(n.col, n.row, s, c.col, c.row);
+                 setName(transfer);
+             }, transfer, QStringLiteral("04")},
+            // A hold pairs what the workbook holds at its end with what it held at its start,
+            // whichever way a cell was written in between.
+            {"the name written into the workbook itself within a hold", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 ops.workbook().setCellString(n.col, n.row, s, transfer);
+             }, transfer, QString()},
+            {"the code written into the workbook itself, then the name, within a hold", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 ops.workbook().setCellString(c.col, c.row, s, QStringLiteral("04"));
+                 setName(transfer);
+             }, transfer, QStringLiteral("04")},
+            {"the same place on the other sheet", [&] { ops.SetCellString(n.col, n.row, other, transfer); }, cash,
+             QStringLiteral("01")},
+            // Last: the date leaves its style on the cell.
+            {"a date", [&] { ops.SetCellDateTime(n.col, n.row, s, QStringLiteral("2024-05-01")); }, std::nullopt, QString()},
+        };
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.what);
+            ops.SetDropCellName(n.col, n.row, s, cash, QStringLiteral("01"));
+            k.write();
+            if (k.name) EXPECT_EQ(ops.GetCellString(n.col, n.row, s), *k.name);
+            else EXPECT_NE(ops.GetCellString(n.col, n.row, s), cash);
+            EXPECT_EQ(ops.GetCellString(c.col, c.row, s), k.code);
+        }
+        ops.SetDropCellName(n.col, n.row, s, QString(), QString());
+        ops.SetDropCodeCell(n.col, n.row, s, 0, 0);
+    }
+}
+
+// A block pasted over a name and its code writes both: the code pasted stays beside the name.
+TEST(DropCodeEdges, ABlockPastedOverNameAndCodeKeepsTheCodePasted) {
+    WorkbookOps ops;
+    ops.SetDropCodeCell(2, 3, 0, 4, 3);
+    ops.SetDropCellName(2, 3, 0, QStringLiteral("现金"), QStringLiteral("01"));
+    ops.SetCellString(2, 8, 0, QStringLiteral("转帐"));
+    ops.SetCellString(4, 8, 0, QStringLiteral("04"));
+    ops.CopyRange(1, 8, 5, 8);
+    ops.Paste(1, 3, 1, 0, 0);
+    EXPECT_EQ(ops.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    EXPECT_EQ(ops.GetCellString(4, 3, 0), QStringLiteral("04"));
+}
+
+// A declaration takes two cells of one sheet: one outside the sheet declares nothing and is
+// answered false; declared again, the drop cell has the new code cell only; column 0 takes it
+// back, and closing the file takes them all. The drop cells of a range are those whose name stands
+// in it.
+TEST(DropCodeEdges, ADeclarationTakesTwoCellsOfTheSheetAndIsReplacedOrTakenBack) {
+    Workbook wb;
+    const int cols = wb.cols(0), rows = wb.rows(0);
+    const auto declared = [&] { return wb.dropCodeCells(0, Range(0, 0, cols, rows)); };
+    struct Refused {
+        const char *what;
+        int col, row, s, codeCol, codeRow;
+    };
+    for (const Refused &r : {Refused{"the name in column 0", 0, 3, 0, 4, 3}, Refused{"the name past the last column", cols, 3, 0, 4, 3},
+                             Refused{"the name past the last row", 2, rows, 0, 4, 3}, Refused{"no such sheet", 2, 3, 1, 4, 3},
+                             Refused{"the code past the last row", 2, 3, 0, 4, rows},
+                             Refused{"the code in row 0", 2, 3, 0, 4, 0}}) {
+        SCOPED_TRACE(r.what);
+        EXPECT_FALSE(wb.setDropCodeCell(r.col, r.row, r.s, r.codeCol, r.codeRow));
+        EXPECT_TRUE(declared().empty());
+    }
+    ASSERT_TRUE(wb.setDropCodeCell(2, 3, 0, 4, 3));
+    ASSERT_TRUE(wb.setDropCodeCell(2, 3, 0, 5, 6));
+    ASSERT_EQ(declared().size(), 1u);
+    EXPECT_EQ(wb.dropCodeCell(2, 3, 0), (CellAddress{5, 6, 0}));
+    EXPECT_EQ(wb.dropCodeCells(0, Range(2, 3, 2, 3)).size(), 1u);
+    EXPECT_TRUE(wb.dropCodeCells(0, Range(1, 1, 5, 2)).empty());
+    EXPECT_TRUE(wb.dropCodeCells(0, Range(3, 3, 5, 6)).empty()) << "the code cell's place is not the drop cell's";
+    EXPECT_TRUE(wb.setDropCodeCell(2, 3, 0, 0, 0));
+    EXPECT_FALSE(wb.dropCodeCell(2, 3, 0));
+    EXPECT_TRUE(declared().empty());
+    // Closing the file takes the declarations with it.
+    ASSERT_TRUE(wb.setDropCodeCell(2, 3, 0, 4, 3));
+    wb.closeFile();
+    EXPECT_FALSE(wb.dropCodeCell(2, 3, 0));
+}
+
+}  // namespace
+
+// Clear and ClearArea empty what their kind names and keep the rest: a value, and an input rule
+// (a cell the operator may not type into).
+TEST(DropCodeEdges, ClearingTakesWhatItsKindNames) {
+    struct Case {
+        const char *what;
+        int kind;
+        QString value;
+        int input;
+    };
+    const Case cases[] = {
+        {"everything", ClearKind::All, QString(), 0},
+        {"the contents", ClearKind::Contents, QString(), 5},
+        {"the formats", ClearKind::Formats, QStringLiteral("kept"), 0},
+    };
+    for (const Case &c : cases) {
+        for (const bool area : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (area ? ", an area" : ", the cursor cell"));
+            WorkbookOps ops;
+            ops.SetCellString(3, 4, 0, QStringLiteral("kept"));
+            ops.SetCellInput(3, 4, 0, 5);
+            ops.MoveToCell(3, 4);
+            if (area) ops.ClearArea(2, 2, 5, 6, 0, c.kind);
+            else ops.Clear(c.kind);
+            EXPECT_EQ(ops.GetCellString(3, 4, 0), c.value);
+            EXPECT_EQ(ops.GetCellInput(3, 4, 0), c.input);
+        }
+    }
+}
