@@ -33,6 +33,10 @@ protected:
     void TearDown() override {
         login.reset();
         mainFrm.reset();
+        // A window the test closed was only marked for deletion: it goes now, while the databases
+        // it may still touch are open, and the next test never meets it (a statement wizard keeps
+        // itself in a global while it lives).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ClientFixture::TearDown();
         qx::main::clearTerminationRequest();
     }

@@ -235,11 +235,6 @@ void CatalogueWalk::SetUp() {
         operatorWith(QStringLiteral("1"), rights);
 }
 
-void CatalogueWalk::TearDown() {
-    NavFixture::TearDown();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 TNavPanel *CatalogueWalk::panel() {
     if (!panel_) {
         mainFrm->Image3Click();

@@ -50,9 +50,6 @@ QAbstractButton *exitButton(QWidget *form);
 class CatalogueWalk : public NavFixture {
 protected:
     void SetUp() override;
-    // A window the walk closed was only marked for deletion: it goes before the next test, which
-    // must not meet it (a statement wizard keeps itself in a global while it lives).
-    void TearDown() override;
     qx::main::TNavPanel *panel();
     QMdiSubWindow *panelWindow() const;
     // Opens `formClass` through the panel and visits every window it brings up (a modal one while
