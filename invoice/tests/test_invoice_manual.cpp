@@ -181,12 +181,23 @@ TEST_F(ManualTest, DuplicateAndCancelWriteNothing) {
     // The confirmation's template cannot be read: said with its cause, no confirmation is shown,
     // and nothing is recorded.
     {
+        // A confirmation that comes up and goes before the driver looks is still one shown.
+        struct ConfirmShows : QObject {
+            int shows = 0;
+            bool eventFilter(QObject *o, QEvent *e) override {
+                if (e->type() == QEvent::Show && qobject_cast<Tfm_InvoiceMakeOut_ManualConfirm *>(o)) ++shows;
+                return false;
+            }
+        } confirms;
+        qApp->installEventFilter(&confirms);
         qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral(".cll"));
         dialogs.clear();
         const int unexpected = modals.unexpected;
         form->btnSaveClick();
+        qApp->removeEventFilter(&confirms);
         EXPECT_GT(refused.hits(), 0);
         EXPECT_EQ(modals.unexpected, unexpected);
+        EXPECT_EQ(confirms.shows, 0);
     }
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].endsWith(QStringLiteral("\n原因：没有读取权限"))) << dialogs.messages()[0].toStdString();

@@ -36,6 +36,8 @@ TEST_F(StubTest, IssuedStubOf001IsComparedCheckedSavedAndTakenOutOfStock) {
     EXPECT_EQ(q.text(QStringLiteral("CUL_STARTNUM")), QStringLiteral("00000005"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICEDATE")), QStringLiteral("2012-05-08 00:00:00"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_IFPATCHINVOICE")), QStringLiteral("1"));
+    // A stub keyed from paper is no exception: only an upload that found faults marks one.
+    EXPECT_EQ(q.text(QStringLiteral("CUL_IFEXCEPTION")), QStringLiteral("0"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), QStringLiteral("0"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICESTATE")), QString());
     EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QString());
@@ -73,6 +75,23 @@ TEST_F(StubTest, IssuedStubOf001IsComparedCheckedSavedAndTakenOutOfStock) {
     f.CheckSaveData();
     ASSERT_FALSE(f.Messages.isEmpty());
     EXPECT_EQ(f.Messages.last(), QStringLiteral("录入的发票不存在，请检查发票代码、发票号码！"));
+}
+
+// With a lot of another kind in use behind it, the stub is stored under the kind of the lot
+// first in use, the one issuing takes its numbers from.
+TEST_F(StubTest, StubIsStoredUnderTheKindOfTheLotFirstInUse) {
+    exec(QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM, ZBI_INVOICECODE, ZIC_INVOICECODE, CNSL_NUM, "
+                        "CNSL_INVOICENOSTART, CNSL_INVOICENOEND, CNSL_OPERATESTYLE, CNSL_CURRENTINVOICECODE, "
+                        "CNSL_USESIGN) values ('V2', 'P7113', '237020900002', 100, '00000001', '00000100', '0', "
+                        "'00000001', '2')"));
+    ASSERT_GE(trans->PRefresh(), 0);
+    ASSERT_EQ(trans->CurInUseSellList.size(), 2U);
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    keyGeneral(f, QStringLiteral("00000006"), 1);
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO where CUL_STARTNUM='00000006'")),
+              QStringLiteral("P7112"));
 }
 
 TEST_F(StubTest, CancellingTheConfirmationWritesAndBooksNothing) {
