@@ -58,10 +58,7 @@ protected:
         exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD, ZPT_CELLNAME) values "
                             "('001', '服务业统一发票', 0, 0, 'fp001.cll')"));
         exec(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE, ZPT_ID) values ('P7112', '001')"));
-        exec(QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM, ZBI_INVOICECODE, ZIC_INVOICECODE, CNSL_NUM, "
-                            "CNSL_INVOICENOSTART, CNSL_INVOICENOEND, CNSL_OPERATESTYLE, CNSL_CURRENTINVOICECODE, "
-                            "CNSL_USESIGN) values ('V1', 'P7112', :C, 100, '00000001', '00000100', '0', '00000001', '2')"),
-             {{QStringLiteral("C"), code()}});
+        addLotInUse(QStringLiteral("V1"), QStringLiteral("P7112"), code());
         exec(QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM, INVOICSERIAL, INVOICE_CODE, INVOICE_STARTCODE, "
                             "INVOICE_ENDCODE, INVOICE_NUM, USEFLAG) values ('S1', 'P7112', :C, '00000001', '00000100', 100, 1)"),
              {{QStringLiteral("C"), code()}});
@@ -69,6 +66,14 @@ protected:
         ASSERT_EQ(trans->LoadFromDB(), 1);
         user.SetUSERID(QStringLiteral("001"));
         user.SetUSERNAME(QStringLiteral("张会计"));
+    }
+
+    // A lot of 100 invoices, numbers 00000001 to 00000100, in use from its first number.
+    void addLotInUse(const QString &voucher, const QString &kind, const QString &invoiceCode) {
+        exec(QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM, ZBI_INVOICECODE, ZIC_INVOICECODE, CNSL_NUM, "
+                            "CNSL_INVOICENOSTART, CNSL_INVOICENOEND, CNSL_OPERATESTYLE, CNSL_CURRENTINVOICECODE, "
+                            "CNSL_USESIGN) values (:V, :K, :C, 100, '00000001', '00000100', '0', '00000001', '2')"),
+             {{QStringLiteral("V"), voucher}, {QStringLiteral("K"), kind}, {QStringLiteral("C"), invoiceCode}});
     }
 
 public:

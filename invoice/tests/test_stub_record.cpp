@@ -80,10 +80,7 @@ TEST_F(StubTest, IssuedStubOf001IsComparedCheckedSavedAndTakenOutOfStock) {
 // With a lot of another kind in use behind it, the stub is stored under the kind of the lot
 // first in use, the one issuing takes its numbers from.
 TEST_F(StubTest, StubIsStoredUnderTheKindOfTheLotFirstInUse) {
-    exec(QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM, ZBI_INVOICECODE, ZIC_INVOICECODE, CNSL_NUM, "
-                        "CNSL_INVOICENOSTART, CNSL_INVOICENOEND, CNSL_OPERATESTYLE, CNSL_CURRENTINVOICECODE, "
-                        "CNSL_USESIGN) values ('V2', 'P7113', '237020900002', 100, '00000001', '00000100', '0', "
-                        "'00000001', '2')"));
+    addLotInUse(QStringLiteral("V2"), QStringLiteral("P7113"), QStringLiteral("237020900002"));
     ASSERT_GE(trans->PRefresh(), 0);
     ASSERT_EQ(trans->CurInUseSellList.size(), 2U);
     auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
