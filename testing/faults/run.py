@@ -45,6 +45,7 @@ SCRIPT_TESTS = {  # ctest entries that are no GoogleTest program
     'scripts.check_reads': 'scripts/check-reads', 'scripts.check_dropped': 'scripts/check-dropped',
     'scripts.check_test_properties': 'scripts/check-test-properties',
     'scripts.check_folders': 'scripts/check-folders',
+    'scripts.test_entries': 'cmake/qx_test_entries.py',
 }
 
 
@@ -143,7 +144,7 @@ def near_suites(path):
 
 
 def programs_for(path, reach):
-    if path.startswith('scripts/'):
+    if path.startswith('scripts/') or path in SCRIPT_TESTS.values():
         return [t for t, s in SCRIPT_TESTS.items() if path.startswith(s)]
     units = units_of(path)
     reached = [b for b, inputs in reach.items() if units & inputs or (ROOT + '/' + path) in inputs]
