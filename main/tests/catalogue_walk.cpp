@@ -272,9 +272,15 @@ void CatalogueWalk::openAndVisit(const QString &formClass, const QVariantMap &ar
         // window it leads to is reached too.
         if (modal && modal->isVisible() && !qx::ui::keepsNoInputWhy(modal).isEmpty())
             if (QAbstractButton *ok = okButton(modal)) QTest::mouseClick(ok, Qt::LeftButton);
+        // A window of its own (a statement wizard) is closed, not hidden: hidden, it would live on
+        // past the test, and a wizard keeps itself in a global while it lives.
         if (modal && modal->isVisible()) {
-            if (auto *d = qobject_cast<QDialog *>(modal.data())) d->done(QDialog::Rejected);
-            else modal->hide();
+            if (auto *d = qobject_cast<QDialog *>(modal.data())) {
+                d->done(QDialog::Rejected);
+            } else {
+                qx::ui::unsavedInputOf(modal).saved();
+                modal->close();
+            }
         }
     });
     poll.start();
