@@ -29,6 +29,9 @@ CASES = [
     ("a word in a comment", "save();  // the folder, as mkdir(2) would make it", True),
     ("a word in a text", "log(\"QDir().mkpath(folder) failed\");", True),
     ("a function of another name", "makeDirectory(path);", True),
+    ("QDir's mkpath with a space before its arguments", "QDir().mkpath (folder);", False),
+    ("a function whose name ends in mkpath", "tool.my_mkpath(folder);", True),
+    ("a function whose name ends in mkdir", "my_mkdir(path);", True),
 ]
 
 
@@ -65,6 +68,13 @@ class CheckFolders(unittest.TestCase):
             "platform/core/src/FileUtil.cpp": function_with("::mkdir(path, 0777);"),
         })
         self.assertEqual(code, 0, out)
+
+    def test_a_source_in_another_encoding_is_read_and_the_script_leaves_nothing_beside_it(self):
+        # A comment written in GBK is no UTF-8: the file is still read, its folder still listed.
+        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": b"void run() {\n    QDir().mkpath(a);  // \xd6\xd0\xce\xc4\n}\n"})
+        self.assertEqual(code, 1, out)
+        self.assertIn("lib/src/a.cpp:2: a folder made by QDir's mkpath", out)
+        self.assertFalse(os.path.exists(os.path.join(os.path.dirname(os.path.abspath(SCRIPT)), "__pycache__")))
 
 
 if __name__ == "__main__":

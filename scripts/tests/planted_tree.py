@@ -13,7 +13,7 @@ def script_under_test(name):
 
 
 def run_over_tree(script, files):
-    """Runs `script` over a tree holding `files` (relative path -> text) beside a library's
+    """Runs `script` over a tree holding `files` (relative path -> text or bytes) beside a library's
     CMakeLists.txt at lib/; answers the script's exit code and what it printed."""
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "lib"))
@@ -22,8 +22,9 @@ def run_over_tree(script, files):
         for rel, text in files.items():
             path = os.path.join(root, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
+            # A file given as bytes is written as it is (a source in another encoding).
+            with open(path, "wb") as f:
+                f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
         done = subprocess.run([sys.executable, script, root], capture_output=True, text=True, timeout=60)
         return done.returncode, done.stdout + done.stderr
 

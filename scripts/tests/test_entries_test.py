@@ -53,14 +53,21 @@ def planted_program(folder, listing, code=0):
     return path
 
 
-def run_script(folder, program, group=4, prefix=""):
+ENV = ("QT_QPA_PLATFORM=offscreen", "QX_DIST_DIR=/d")
+
+
+def run_script(folder, program, group=4, prefix="", costs_text=None, env=ENV):
+    """Runs the script as the build does; a group of None passes none (the build's own default)."""
     costs = os.path.join(folder, "costs.txt")
     with open(costs, "w", encoding="utf-8") as f:
-        f.write(COSTS if not prefix else COSTS.replace("Small.Long", prefix + "Small.Long"))
+        if costs_text is None:
+            costs_text = COSTS if not prefix else COSTS.replace("Small.Long", prefix + "Small.Long")
+        f.write(costs_text)
     out = os.path.join(folder, "entries.cmake")
     run = subprocess.run([sys.executable, SCRIPT, "--program", program, "--out", out, "--prefix", prefix,
-                          "--label", "planted", "--env", "QT_QPA_PLATFORM=offscreen", "--env", "QX_DIST_DIR=/d",
-                          "--timeout", "300", "--costs", costs, "--group", str(group), "--workdir", folder],
+                          "--label", "planted", "--timeout", "300", "--costs", costs, "--workdir", folder]
+                         + [arg for e in env for arg in ("--env", e)]
+                         + ([] if group is None else ["--group", str(group)]),
                          capture_output=True, text=True)
     return run, out
 
@@ -120,6 +127,10 @@ class Entries(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         for name, (flt, props) in parsed(out).items():
             self.assertEqual("SKIP_REGULAR_EXPRESSION" in props, len(flt) == 1, name)
+            if len(flt) == 1:
+                # GoogleTest says a skipped case by "[  SKIPPED ]", which the expression matches.
+                at = props.index("SKIP_REGULAR_EXPRESSION ") + len("SKIP_REGULAR_EXPRESSION ")
+                self.assertEqual(bracket(props, at)[0], "\\[  SKIPPED \\]", name)
             self.assertIn("TIMEOUT 300", props)
             self.assertIn("QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=/d", props)
             self.assertIn("LABELS [[planted]]", props)
@@ -131,6 +142,58 @@ class Entries(unittest.TestCase):
         self.assertEqual(entries["second.Small.Long"][0], ["Small.Long"])
         self.assertIn("second.Small.1of3", entries)
         self.assertTrue(all(name.startswith("second.") for name in entries))
+        cases = [c for flt, _ in entries.values() for c in flt]
+        self.assertEqual(len(cases), len(set(cases)), cases)
+        self.assertEqual(len(cases), 15)
+
+    def test_the_listing_is_asked_as_a_run_of_the_entries_runs_the_program(self):
+        # The program lists its cases only in the entries' folder, with their environment (a value
+        # holding "=" whole) and with the disabled cases asked for, as each entry runs it.
+        path = os.path.join(self.folder, "program")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("#!/usr/bin/env python3\nimport os, sys\n"
+                    "ok = (os.path.realpath(os.getcwd()) == os.path.realpath(%r)\n"
+                    "      and os.environ.get('QX_DIST_DIR') == '/d' and os.environ.get('QX_PAIR') == 'a=b'\n"
+                    "      and '--gtest_also_run_disabled_tests' in sys.argv)\n"
+                    "sys.stdout.write(%r if ok else '')\nsys.exit(0 if ok else 4)\n" % (self.folder, LISTING))
+        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        run, out = run_script(self.folder, path, env=ENV + ("QX_PAIR=a=b",))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        entries = parsed(out)
+        with open(out, encoding="utf-8") as f:
+            text = f.read()
+        self.assertEqual(text.split("\n", 1)[0],
+                         "# The CTest entries of program (15 cases in %d entries), written when it linked." % len(entries))
+        adds = [line for line in text.split("\n") if line.startswith("add_test(")]
+        self.assertEqual(len(adds), len(entries))
+        for line in adds:
+            self.assertTrue(line.endswith(" --gtest_also_run_disabled_tests)"), line)
+        for name, (_, props) in entries.items():
+            self.assertIn("WORKING_DIRECTORY [[%s]]" % self.folder, props, name)
+
+    def test_typed_suites_blank_lines_costs_lines_and_the_default_group(self):
+        # A typed suite's line carries a comment; a blank line ends no suite; a costs line of one
+        # word or three is no cost; without --group a suite runs eight to an entry.
+        listing = ("Typed/0.  # TypeParam = int\n  First\n  Second\n\n  Third\n"
+                   "Nine.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
+                   "Eight.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI"))
+        costs = "# the costs\nNine.B\nNine.C 4.0 extra\nEight.I 2.5\n"
+        run, out = run_script(self.folder, planted_program(self.folder, listing), group=None, costs_text=costs)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        entries = {name: flt for name, (flt, _) in parsed(out).items()}
+        self.assertEqual(entries, {
+            "Typed/0.1of1": ["Typed/0.First", "Typed/0.Second", "Typed/0.Third"],
+            "Nine.1of2": ["Nine." + c for c in "ABCD"],
+            "Nine.2of2": ["Nine." + c for c in "EFGHI"],
+            "Eight.I": ["Eight.I"],
+            "Eight.1of1": ["Eight." + c for c in "ABCDEFGH"],
+        })
+
+    def test_a_case_listed_before_any_suite_writes_nothing(self):
+        run, out = run_script(self.folder, planted_program(self.folder, "  Orphan\nSmall.\n  A\n"))
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("before any suite", run.stderr)
+        self.assertFalse(os.path.exists(out))
 
     def test_a_listing_that_fails_writes_nothing(self):
         run, out = run_script(self.folder, planted_program(self.folder, "Broken.\n", code=3))

@@ -97,11 +97,17 @@ TEST(FolderSteps, AFolderRemovedIsToldToTheDiskAndARefusalNamesItsCause) {
     }
     EXPECT_TRUE(isFolder(a));
     EXPECT_EQ(lastWriteCause(), WriteCause::NoPermission);
+    // An answer none of the causes describes is a failure of the medium.
+    {
+        const qx::testing::FileFault refused(FileStep::Remove, EPROTO, QStringLiteral("/a"));
+        EXPECT_FALSE(removeFolder(a));
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
     ASSERT_TRUE(writeFileAtomic(a + QStringLiteral("/f"), "x"));
     setLastWriteCause(WriteCause::None);
     EXPECT_FALSE(removeFolder(a));
     EXPECT_TRUE(isFolder(a));
-    EXPECT_NE(lastWriteCause(), WriteCause::None);
+    EXPECT_EQ(lastWriteCause(), WriteCause::FolderInWay);  // the system's own answer: not empty
 }
 
 // Another program makes the folder (or puts a file) where makePath is about to make one, between

@@ -205,6 +205,7 @@ TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
     const std::tuple<FileStep, int, const char *> cases[] = {
         {FileStep::Read, EACCES, "没有读取权限"},   {FileStep::Read, EIO, "磁盘读写错误"},
         {FileStep::Read, EBADMSG, "磁盘读写错误"},  // one the causes do not describe
+        {FileStep::Read, EBUSY, "文件被其他程序占用"},  // one a cause of a write describes too
         {FileStep::Rename, EACCES, "没有写入权限"}, {FileStep::Rename, EROFS, "介质只读，不能写入"},
         {FileStep::Remove, EACCES, "没有写入权限"},  // a removal of a clean-up
     };

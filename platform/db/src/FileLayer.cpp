@@ -446,6 +446,7 @@ void writeAt(const QString &path, qint64 offset, const QByteArray &bytes) {
     told(qx::FileCall::Write, name.constData(), offset, bytes.constData(), int(bytes.size()));
     if (!f.resize(offset + bytes.size())) fileFailed(QStringLiteral("write"), path, errno);
     told(qx::FileCall::Truncate, name.constData(), offset + bytes.size());
+    if (const int refused = qx::injectedFault(qx::FileStep::Sync, path)) fileFailed(QStringLiteral("write"), path, refused);
     if (::fsync(f.handle()) != 0) fileFailed(QStringLiteral("write"), path, errno);
     told(qx::FileCall::Sync, name.constData());
 }

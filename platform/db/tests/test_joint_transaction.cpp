@@ -18,11 +18,13 @@
 #include "FewKdfRounds.h"
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace qx::db;
 
@@ -618,4 +620,64 @@ TEST_F(JointTest, APowerCutWhileTheOpeningSettlesACopiedFolderEndsAsTheUncutOpen
     // The cuts fell between the settling's own writes: the list's and each journal's.
     EXPECT_GT(listCuts, 0);
     EXPECT_GT(pointingCuts, 0);
+}
+
+// A commit killed at each step, then the folder copied: the opening in the new place, which rewrites
+// the super-journal's list and points each journal at it, meets the disk refusing each of those
+// steps (a write, the written file's sync, the list's rename). The opening fails with the step
+// said, and the next opening settles the folder as an opening that met no refusal.
+TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNextOpeningSettlesIt) {
+    const StepsInstalled steps;
+    struct Refusal {
+        qx::FileStep step;
+        const char *pathPart;
+        const char *said;
+    };
+    const Refusal refusals[] = {
+        {qx::FileStep::Write, "-qx", "cannot write "},     {qx::FileStep::Sync, "-qx", "cannot write "},
+        {qx::FileStep::Write, "-journal", "cannot write "}, {qx::FileStep::Sync, "-journal", "cannot write "},
+        {qx::FileStep::Rename, "-mj", "cannot rename "},
+    };
+    int walked[std::size(refusals)] = {};
+    eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int) {
+        if (QDir(original).entryList({QStringLiteral("*-mj*")}, QDir::Files).isEmpty()) return;
+        const QString there = root.filePath(QStringLiteral("复制的程序/DB"));
+        ASSERT_TRUE(copyFiles(original, there));
+        // The steps the uncut opening takes: a kill before the journals named the super-journal
+        // leaves nothing to settle.
+        std::vector<qx::testing::FileStepLog::Step> taken;
+        QString uncut;
+        {
+            const qx::testing::FileStepLog log;
+            uncut = held(there);
+            taken = log.steps();
+        }
+        for (size_t k = 0; k < std::size(refusals); ++k) {
+            const Refusal &r = refusals[k];
+            SCOPED_TRACE(r.pathPart);
+            SCOPED_TRACE(int(r.step));
+            if (std::none_of(taken.begin(), taken.end(), [&](const qx::testing::FileStepLog::Step &s) {
+                    return s.step == r.step && s.path.contains(QString::fromLatin1(r.pathPart));
+                }))
+                continue;
+            ASSERT_TRUE(QDir(there).removeRecursively());
+            ASSERT_TRUE(copyFiles(original, there));
+            {
+                const qx::testing::FileFault fault(r.step, EIO, QString::fromLatin1(r.pathPart));
+                try {
+                    held(there);
+                    ADD_FAILURE() << "the opening settled the copy past a refused step";
+                } catch (const Error &e) {
+                    EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(r.said))) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QString::fromLatin1(r.pathPart))) << e.message().toStdString();
+                    EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+                }
+                EXPECT_GT(fault.hits(), 0);
+            }
+            EXPECT_EQ(held(there), uncut);
+            EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+            ++walked[k];
+        }
+    });
+    for (size_t k = 0; k < std::size(refusals); ++k) EXPECT_GT(walked[k], 0) << k;
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -347,6 +348,34 @@ TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLostOnlyIn
     qx::setProgramFolder(QString());
 }
 
+// The sync of the folder a staged file is renamed into ends a commit for the walks that fail each
+// step of a save in turn: the file is in place whatever that sync answers, so a walk expects the
+// save landed there, with the doubt, and never a save failed and a file standing in its target.
+TEST_F(PendingSaveTest, TheSyncOfTheFolderAFileIsRenamedIntoEndsACommit) {
+    const std::shared_ptr<void> restore = markTableInProgramFolder();
+    Query(conn, QStringLiteral("update M set S='open'")).exec();
+    PendingSave p(conn, QStringLiteral("test"));
+    commitMarkedSave(p);
+    std::vector<qx::testing::FileStepLog::Step> steps;
+    {
+        const qx::testing::FileStepLog log;
+        QString error;
+        ASSERT_TRUE(p.finish(&error)) << error.toStdString();
+        steps = log.steps();
+    }
+    const auto renamed = std::find_if(steps.begin(), steps.end(), [&](const qx::testing::FileStepLog::Step &s) {
+        return s.step == qx::FileStep::Rename && s.path == a;
+    });
+    ASSERT_NE(renamed, steps.end());
+    const auto synced = std::find_if(renamed, steps.end(), [](const qx::testing::FileStepLog::Step &s) {
+        return s.step == qx::FileStep::Sync;
+    });
+    ASSERT_NE(synced, steps.end());
+    EXPECT_TRUE(synced->endsACommit) << synced->path.toStdString();
+    // The rename's own step is no commit's end: a refused rename fails the save.
+    EXPECT_FALSE(renamed->endsACommit);
+}
+
 // A staged file renamed into its target's place whose folder's sync the disk refused: the file is
 // in place, so the save landed: finish answers so, clears the record and keeps the mark, and the
 // refusal waits as a doubt about the disk with its cause, to be said beside the save's message.
@@ -366,7 +395,8 @@ TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedHasLandedWithTheDoubt) 
                 EXPECT_TRUE(p.finish(&error));
                 hits = refused.hits();
             } else {
-                const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, dir.path() + QLatin1Char('/'), 1);
+                // A full disk, so that the doubt said is the refusal's own cause.
+                const qx::testing::FileFault refused(qx::FileStep::Sync, ENOSPC, dir.path() + QLatin1Char('/'), 1);
                 EXPECT_TRUE(p.finish(&error));
                 hits = refused.hits();
             }
@@ -374,7 +404,7 @@ TEST_F(PendingSaveTest, AFileRenamedWhoseFolderSyncFailedHasLandedWithTheDoubt) 
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
             // A save that landed leaves no cause behind: the doubt alone is said.
             EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::None);
-            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+            EXPECT_EQ(qx::takeDiskDoubt(), everyCommit ? qx::WriteCause::DeviceError : qx::WriteCause::DiskFull);
         }
         EXPECT_EQ(bytesOf(a), "new");
         EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
