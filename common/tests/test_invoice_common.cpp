@@ -264,6 +264,7 @@ TEST_F(InvoiceServices, DictionariesTemplatesAndClasses) {
     EXPECT_TRUE(TInvoiceCommonClass::SetPrintProp(-5, 20, QStringLiteral("021"), inv()));
     ASSERT_TRUE(TInvoiceCommonClass::GetPrintProp(left, top, QStringLiteral("021"), inv()));
     EXPECT_EQ(left, -5);
+    EXPECT_EQ(top, 20);
     EXPECT_FALSE(TInvoiceCommonClass::SetPrintProp(-5, 20, QStringLiteral("099"), inv()));
     EXPECT_FALSE(TInvoiceCommonClass::GetPrintProp(left, top, QStringLiteral("099"), inv()));
     exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO=''"));

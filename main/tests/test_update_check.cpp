@@ -161,6 +161,26 @@ TEST_F(UpdateCheckTest, AFolderThatCannotBeMadeStopsTheUpdate) {
     }
 }
 
+// A backup folder refused for one package is no end of the check: the next newer package of the
+// list tries the backup again, and with it made the update goes ahead.
+TEST_F(UpdateCheckTest, ABackupFolderRefusedOnceIsTriedAgainForTheNextPackage) {
+    serveList("3310,p3310.zip;3311,p3311.zip");
+    host.setFile(QStringLiteral("/update/p3310.zip"), goodPackage());
+    host.setFile(QStringLiteral("/update/p3311.zip"), goodPackage());
+    Observed seen;
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, backupTarget(), 1);
+        EXPECT_TRUE(runCheck(seen));
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(seen.updateMessages, 1);
+    const QStringList log = logTexts(folder->path());
+    EXPECT_EQ(log.filter(QStringLiteral("创建备份文件夹失败:")).size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("备份成功")).size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(backupTarget() + QStringLiteral("/DB/taxdb.db")));
+    EXPECT_EQ(readAll(download(QStringLiteral("tempVer.txt"))), QByteArray("3310,p3310.zip;3311,p3311.zip"));
+}
+
 // The version list the updater reads names every package: a refused package that cannot be taken
 // out of the download folder stops the update, with its cause in the log, even when a later
 // package of the list is good.

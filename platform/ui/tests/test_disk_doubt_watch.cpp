@@ -117,6 +117,34 @@ TEST(DiskDoubtWatch, InputGivenOutsideAnyLoopEndsWithTheFirstOne) {
     EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
 }
 
+// The operator's input marks the loop it came through, not one deeper: a wait his action then runs
+// itself (one loop further in) is no end of it, and the doubt is said once the action is over.
+TEST(DiskDoubtWatch, AWaitAfterTheOperatorsInputIsNoEndOfHisAction) {
+    ScriptedDialogs d;
+    struct Case {
+        const char *what;
+        std::function<void(QWidget *)> give;
+    };
+    const Case cases[] = {
+        {"a key", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space); }},
+        {"a click", [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.clear();
+        QPushButton save(QStringLiteral("保存"));
+        QStringList saidInTheWait;
+        runAsOperatorAction([&] {
+            c.give(&save);
+            qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+            runAsOperatorAction([] {});
+            saidInTheWait = d.messages();
+        });
+        EXPECT_EQ(saidInTheWait, QStringList());
+        EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
+    }
+}
+
 // While a box or chooser of the Qt service asks the operator, even from a handler called where no
 // loop ran, the doubt is not said over it: it is said once he has answered and the action ends.
 TEST(QtDialogs, ADoubtIsNeverSaidOverABoxThatAsks) {
