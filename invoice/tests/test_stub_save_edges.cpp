@@ -134,3 +134,21 @@ TEST_F(StubTest, AStatementInTheTemplatesLastRowRuns) {
     ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
 }
+
+// A statement cell must hold its statement as text: one that a formula makes is refused even when
+// it reads as the template's own statement, and nothing is stored.
+TEST_F(StubTest, AStatementThatAFormulaMakesIsRefused) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    keyGeneral(f, QStringLiteral("00000005"), 1);
+    const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
+    int row = 1;
+    while (row < f.Cell_BB_1->GetRows(0) && f.Cell_BB_1->GetCellString(col, row, 0).trimmed().isEmpty()) ++row;
+    ASSERT_LT(row, f.Cell_BB_1->GetRows(0)) << "the template has no main statement";
+    const QString statement = f.Cell_BB_1->GetCellString(col, row, 0);
+    f.Cell_BB_1->SetFormula(col, row, 0, QLatin1Char('"') + QString(statement).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"'));
+    ASSERT_EQ(f.Cell_BB_1->GetCellString(col, row, 0), statement) << "the formula reads as the statement";
+    dialogs.queueButton(qx::ui::Ok);
+    EXPECT_FALSE(f.Save());
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：发票模板中的保存语句无法执行"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
+}
