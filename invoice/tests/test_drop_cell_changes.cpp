@@ -205,6 +205,9 @@ TEST_F(DropCellChanges, TheClearingForTheNextInvoiceKeepsNoCodeOfANameItEmptied)
 // cell emptied, an area cleared) takes the code of the name it replaced away with it: every drop
 // cell that fills another, of every issue template, is declared with the cell of its code.
 TEST_F(DropCellChanges, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    // A second trade class, so that the trade class offers a choice as well.
+    exec(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE, TT_CODE, IT_CODE, MODEL_TYPE, IFdefault) values "
+                        "('P7112', '11', '013', '0', '0'), ('P7112', '11', '013', '1', '0'), ('P7112', '10', '012', '1', '1')"));
     for (const QString &model : templates) {
         SCOPED_TRACE(model.toStdString());
         const auto fills = fillingCells(model);
@@ -342,12 +345,24 @@ INSTANTIATE_TEST_SUITE_P(Slices, StubDropCellChangesSaved, ::testing::Range(size
 // The stub records: every drop cell of the first entry that fills another is declared with the
 // cell of its code, and the program's writes to it take that code with the name.
 TEST_F(StubDropCellChanges, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
+    // A second trade class and a second operator, so that these two offer a choice as well.
+    exec(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE, TT_CODE, IT_CODE, MODEL_TYPE, IFdefault) values "
+                        "('P7112', '11', '013', '0', '0'), ('P7112', '11', '013', '1', '0'), ('P7112', '10', '012', '1', '1')"));
+    exec(QStringLiteral("insert into U_USER (U_USERID, U_USERNAME, U_PASSWD, U_USERTYPE, U_USERSTATUS) "
+                        "values ('002', '李出纳', '', '1', '0')"));
+    int choices = 0;
     for (const QString &model : stubTemplateNumbers()) {
         SCOPED_TRACE(model.toStdString());
         auto &f = keyed(model);
         const auto fills = qx::testing::fillingDropCells(*f.Cell_BB_1);
         EXPECT_FALSE(fills.isEmpty());
+        for (const TCellInfo &p : {f.Entry1->GetPos_TtName(), f.Entry1->GetPos_InvoiceUserName()}) {
+            if (!p.Col || f.Cell_BB_1->workbook().inputRule(p.Col, p.Row, 0).dropItems.size() < 2) continue;
+            ++choices;
+            EXPECT_TRUE(fills.contains({p.Col, p.Row})) << "(" << p.Col << "," << p.Row << ") fills nothing";
+        }
         qx::testing::expectProgramWritesKeepNamesAndCodes(*f.Cell_BB_1, fills);
         f.hide();
     }
+    EXPECT_GT(choices, 0) << "no template offered a choice of trade class or operator";
 }

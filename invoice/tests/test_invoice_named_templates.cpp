@@ -129,6 +129,7 @@ TEST_F(NamedTemplatesTest, VehicleInvoiceKeepsItsFeeRowsAndPayerType) {
     reopen(m);
     form->SetCellRecord(fileCode);
     EXPECT_EQ(at("PAYERTYPENAME"), QStringLiteral("卖方"));
+    EXPECT_EQ(at("PAYERTYPE"), QStringLiteral("02"));
     EXPECT_EQ(at("DW1"), QStringLiteral("台"));
     EXPECT_DOUBLE_EQ(pos().GetCellDouble(QStringLiteral("JSJE1")), 700.0);
     EXPECT_EQ(at("DW2"), QStringLiteral("次"));

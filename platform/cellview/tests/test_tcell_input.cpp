@@ -982,6 +982,8 @@ TEST_F(TCellDropEdges, AListToChooseFromWithNoItemsYetTakesAPastedName) {
 TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
     cell.SetAllowPaste(true);
     cell.SetDropCodeCell(2, 3, 0, 4, 3);
+    // The code cell takes no typing: emptying its code leaves that as it was.
+    cell.SetCellInput(4, 3, 0, 5);
     const auto named = [&](const QString &name, const QString &code) {
         cell.SetDropCellName(2, 3, 0, name, code);
         cell.MoveToCell(2, 3);
@@ -1012,6 +1014,7 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
             c.act();
             EXPECT_EQ(cell.GetCellString(2, 3, 0), c.name);
             EXPECT_EQ(cell.GetCellString(4, 3, 0), c.code);
+            EXPECT_EQ(cell.GetCellInput(4, 3, 0), 5);
         }
     }
     QApplication::clipboard()->setText(clipboard);

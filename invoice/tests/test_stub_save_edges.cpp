@@ -1,0 +1,154 @@
+// What a failed stub-record save leaves while its message is up, and what a save stores in the
+// fields the form fills itself.
+#include "StubRecordSupport.h"
+#include "qx/db/Db.h"
+#include "qx/invoice/InvoiceSave.h"
+#include "qx/testing/Faults.h"
+#include "qx/ui/Dialogs.h"
+
+#include <functional>
+
+using namespace qx::invoice;
+
+namespace {
+// Scripted dialogs that run `onMessage` as each message box comes up, before it is answered.
+class WatchingDialogs : public qx::ui::ScriptedDialogs {
+public:
+    std::function<void()> onMessage;
+    int message(const QString &text, const QString &title, qx::ui::Icon icon, int buttons, int defaultButton) override {
+        if (onMessage) onMessage();
+        return ScriptedDialogs::message(text, title, icon, buttons, defaultButton);
+    }
+};
+
+class UncheckedStub : public TFrm_IssuedInvoiceStubRecord {
+public:
+    void CheckSaveData() override { Messages.clear(); }
+};
+}  // namespace
+
+// A change of a stored stub that fails after the old record was taken out: by the time the
+// operator reads why, the change is undone, so the stub is there again and the database free.
+TEST_F(StubFlowTest, AFailedChangeIsUndoneBeforeItsMessageIsShown) {
+    const struct {
+        const char *name, *number;
+        bool templateFault;  // else the disk fills on the insert of the new record
+    } cases[] = {{"a template statement that cannot run", "00000005", true},
+                 {"a full disk (last: it lasts with the connection)", "00000006", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QString::fromLatin1(c.number);
+        storeGeneral(number, 1);
+        auto &f = open<UncheckedStub>(QStringLiteral("001"), 1, QStringLiteral("0"));
+        f.Entry1->QueryAndShowInvoice(code(), number);
+        if (c.templateFault) {
+            const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
+            int row = 1;
+            while (row < f.Cell_BB_1->GetRows(0) && f.Cell_BB_1->GetCellString(col, row, 0).trimmed().isEmpty()) ++row;
+            ASSERT_LT(row, f.Cell_BB_1->GetRows(0));
+            f.Cell_BB_1->SetCellString(col, row, 0, QStringLiteral("delete from CN_UPINVOICEINFO"));
+        } else {
+            qx::testing::fillDatabaseOnInsert(inv(), QStringLiteral("CN_UPINVOICEINFO"));
+        }
+        WatchingDialogs watch;
+        watch.queueButton(qx::ui::Ok);
+        QStringList stored;
+        watch.onMessage = [&] {
+            stored << one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_STARTNUM='%1'").arg(number));
+        };
+        EXPECT_FALSE(f.Save());
+        // The confirmation, then the failure: the old record is back when the failure is said.
+        ASSERT_EQ(stored.size(), 2) << watch.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(stored.last(), QStringLiteral("1")) << watch.lastMessage().toStdString();
+    }
+}
+
+// A stored stub changed in place keeps the kind it was stored under; one whose code alone is
+// changed (the number kept) takes a number of another lot, and is stored under the kind of the lot
+// in use, as a new number is.
+TEST_F(StubFlowTest, AChangedStubKeepsItsKindUnlessItTakesAnotherInvoice) {
+    const QString other = QStringLiteral("237020900002");
+    const struct {
+        const char *name, *number;
+        bool newCode;
+        QString kind;
+    } cases[] = {{"the code changed", "00000005", true, kind()}, {"code and number kept", "00000006", false, QStringLiteral("P7100")}};
+    exec(QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM, INVOICSERIAL, INVOICE_CODE, INVOICE_STARTCODE, "
+                        "INVOICE_ENDCODE, INVOICE_NUM, USEFLAG) values ('S2', 'P7112', :C, '00000001', '00000100', 100, 1)"),
+         {{QStringLiteral("C"), other}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QString::fromLatin1(c.number);
+        storeGeneral(number, 2);
+        exec(QStringLiteral("update CN_UPINVOICEINFO set ZBI_INVOICECODE='P7100' where CUL_STARTNUM=:N"), {{QStringLiteral("N"), number}});
+        auto &f = open<UncheckedStub>(QStringLiteral("001"), 1, QStringLiteral("0"));
+        for (TInvoiceCell *e : {f.Entry1.get(), f.Entry2.get()}) {
+            e->QueryAndShowInvoice(code(), number);
+            if (c.newCode) e->SetCurCode(other);
+        }
+        dialogs.queueButton(qx::ui::Ok);
+        ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        const QString stored = c.newCode ? other : code();
+        qx::db::Query q(inv(), QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO where ZIC_INVOICECODE=:C and "
+                                              "CUL_STARTNUM=:N"));
+        q.bind(QStringLiteral("C"), stored).bind(QStringLiteral("N"), number).open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.text(0), c.kind);
+        EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_STARTNUM='%1'").arg(number)),
+                  QStringLiteral("1"));
+    }
+}
+
+// What a save fills itself: the moment of the save, and for the void of a normal invoice (not of
+// a reversal) no answer whether the source invoice came back.
+TEST_F(StubFlowTest, AVoidStubOfANormalInvoiceIsStampedAndHasNoSourceAnswer) {
+    setNow(QDateTime(QDate(2012, 5, 20), QTime(14, 30, 5)));
+    auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("001"), 0, QStringLiteral("2"));
+    keyGeneral(f, QStringLiteral("00000012"), 1);
+    ASSERT_FALSE(f.rb_CX->isChecked());
+    f.rb_Y->setChecked(true);
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << f.Messages.join(QLatin1Char('|')).toStdString();
+    qx::db::Query q(inv(), QStringLiteral("select * from CN_UPINVOICEINFO"));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.text(QStringLiteral("ZBTAX_DATE")), QStringLiteral("2012-05-20 14:30:05"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), QStringLiteral("2"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICESTATE")), QStringLiteral("0"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QString());
+}
+
+// The statements are read down to the template's last row: a main statement kept there runs.
+TEST_F(StubTest, AStatementInTheTemplatesLastRowRuns) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    keyGeneral(f, QStringLiteral("00000005"), 1);
+    const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
+    const int last = f.Cell_BB_1->GetRows(0) - 1;
+    int row = 1;
+    while (row < last && f.Cell_BB_1->GetCellString(col, row, 0).trimmed().isEmpty()) ++row;
+    ASSERT_LT(row, last) << "the template has no main statement above its last row";
+    ASSERT_TRUE(f.Cell_BB_1->GetCellString(col, last, 0).trimmed().isEmpty());
+    f.Cell_BB_1->SetCellString(col, last, 0, f.Cell_BB_1->GetCellString(col, row, 0));
+    f.Cell_BB_1->SetCellString(col, row, 0, QString());
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+}
+
+// A statement cell must hold its statement as text: one that a formula makes is refused even when
+// it reads as the template's own statement, and nothing is stored.
+TEST_F(StubTest, AStatementThatAFormulaMakesIsRefused) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    keyGeneral(f, QStringLiteral("00000005"), 1);
+    const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
+    int row = 1;
+    while (row < f.Cell_BB_1->GetRows(0) && f.Cell_BB_1->GetCellString(col, row, 0).trimmed().isEmpty()) ++row;
+    ASSERT_LT(row, f.Cell_BB_1->GetRows(0)) << "the template has no main statement";
+    const QString statement = f.Cell_BB_1->GetCellString(col, row, 0);
+    f.Cell_BB_1->SetFormula(col, row, 0, QLatin1Char('"') + QString(statement).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"'));
+    ASSERT_EQ(f.Cell_BB_1->GetCellString(col, row, 0), statement) << "the formula reads as the statement";
+    dialogs.queueButton(qx::ui::Ok);
+    EXPECT_FALSE(f.Save());
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：发票模板中的保存语句无法执行"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
+}
