@@ -135,6 +135,28 @@ TEST_F(StubTest, AStatementInTheTemplatesLastRowRuns) {
     EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
 }
 
+// The invoice's own statements run in whatever row the template keeps them: only the item and
+// collected statements wait for their row's item name. A main statement moved to a row whose
+// second column is empty still stores the stub.
+TEST_F(StubTest, AMainStatementRunsInARowWithoutAnItemName) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    keyGeneral(f, QStringLiteral("00000005"), 1);
+    const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
+    const int rows = f.Cell_BB_1->GetRows(0);
+    const auto blank = [&](int c, int r) { return f.Cell_BB_1->GetCellString(c, r, 0).trimmed().isEmpty(); };
+    int row = 1;
+    while (row < rows && blank(col, row)) ++row;
+    ASSERT_LT(row, rows) << "the template has no main statement";
+    int free = 1;
+    while (free < rows && !(blank(col, free) && blank(2, free))) ++free;
+    ASSERT_LT(free, rows) << "the template has no row without a statement and an item name";
+    f.Cell_BB_1->SetCellString(col, free, 0, f.Cell_BB_1->GetCellString(col, row, 0));
+    f.Cell_BB_1->SetCellString(col, row, 0, QString());
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+}
+
 // A statement cell must hold its statement as text: one that a formula makes is refused even when
 // it reads as the template's own statement, and nothing is stored.
 TEST_F(StubTest, AStatementThatAFormulaMakesIsRefused) {
