@@ -118,43 +118,44 @@ TEST_F(StubFlowTest, AVoidStubOfANormalInvoiceIsStampedAndHasNoSourceAnswer) {
     EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QString());
 }
 
-// The statements are read down to the template's last row: a main statement kept there runs.
-TEST_F(StubTest, AStatementInTheTemplatesLastRowRuns) {
-    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
-    keyGeneral(f, QStringLiteral("00000005"), 1);
-    const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
-    const int last = f.Cell_BB_1->GetRows(0) - 1;
-    int row = 1;
-    while (row < last && f.Cell_BB_1->GetCellString(col, row, 0).trimmed().isEmpty()) ++row;
-    ASSERT_LT(row, last) << "the template has no main statement above its last row";
-    ASSERT_TRUE(f.Cell_BB_1->GetCellString(col, last, 0).trimmed().isEmpty());
-    f.Cell_BB_1->SetCellString(col, last, 0, f.Cell_BB_1->GetCellString(col, row, 0));
-    f.Cell_BB_1->SetCellString(col, row, 0, QString());
-    dialogs.queueButton(qx::ui::Ok);
-    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+// The statements are read down to the template's last row, and the invoice's own statements run in
+// whatever row the template keeps them: only the item and collected statements wait for their row's
+// item name. Each case moves the template's first main statement to another row and saves.
+class StubStatementRows : public StubTest {
+protected:
+    // `to` answers the row the statement moves to (0: the template has none such).
+    void movedAndSaved(const std::function<int(int col, int rows)> &to) {
+        auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+        keyGeneral(f, QStringLiteral("00000005"), 1);
+        book = f.Cell_BB_1;
+        const int col = statementColumn(StatementKind::Main, book->GetCols(0));
+        const int rows = book->GetRows(0);
+        int row = 1;
+        while (row < rows && blank(col, row)) ++row;
+        ASSERT_LT(row, rows) << "the template has no main statement";
+        const int target = to(col, rows);
+        ASSERT_GT(target, 0) << "the template has no such row";
+        ASSERT_NE(target, row);
+        book->SetCellString(col, target, 0, book->GetCellString(col, row, 0));
+        book->SetCellString(col, row, 0, QString());
+        dialogs.queueButton(qx::ui::Ok);
+        ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+    }
+    bool blank(int c, int r) const { return book->GetCellString(c, r, 0).trimmed().isEmpty(); }
+    decltype(std::declval<TFrm_IssuedInvoiceStubRecord &>().Cell_BB_1) book{};
+};
+
+TEST_F(StubStatementRows, AMainStatementInTheTemplatesLastRowRuns) {
+    movedAndSaved([&](int col, int rows) { return blank(col, rows - 1) ? rows - 1 : 0; });
 }
 
-// The invoice's own statements run in whatever row the template keeps them: only the item and
-// collected statements wait for their row's item name. A main statement moved to a row whose
-// second column is empty still stores the stub.
-TEST_F(StubTest, AMainStatementRunsInARowWithoutAnItemName) {
-    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
-    keyGeneral(f, QStringLiteral("00000005"), 1);
-    const int col = statementColumn(StatementKind::Main, f.Cell_BB_1->GetCols(0));
-    const int rows = f.Cell_BB_1->GetRows(0);
-    const auto blank = [&](int c, int r) { return f.Cell_BB_1->GetCellString(c, r, 0).trimmed().isEmpty(); };
-    int row = 1;
-    while (row < rows && blank(col, row)) ++row;
-    ASSERT_LT(row, rows) << "the template has no main statement";
-    int free = 1;
-    while (free < rows && !(blank(col, free) && blank(2, free))) ++free;
-    ASSERT_LT(free, rows) << "the template has no row without a statement and an item name";
-    f.Cell_BB_1->SetCellString(col, free, 0, f.Cell_BB_1->GetCellString(col, row, 0));
-    f.Cell_BB_1->SetCellString(col, row, 0, QString());
-    dialogs.queueButton(qx::ui::Ok);
-    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+TEST_F(StubStatementRows, AMainStatementInARowWithoutAnItemNameRuns) {
+    movedAndSaved([&](int col, int rows) {
+        for (int r = 1; r < rows; ++r)
+            if (blank(col, r) && blank(2, r)) return r;
+        return 0;
+    });
 }
 
 // A statement cell must hold its statement as text: one that a formula makes is refused even when
