@@ -680,6 +680,32 @@ TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
     };
     const auto [takenBackKept, takenBackRestored] = cutAtEveryCall(takenBack);
     EXPECT_GT(takenBackKept, 0);
+
+    // The same with a new entry first in the backup's order, and the next start's first settling
+    // refused that entry's removal: a cut while the undoing took it back can leave it both in the
+    // folder and staged again. That start says why and keeps the undoing for the start after it;
+    // neither stops at that entry before the entries after it are undone.
+    CutWork firstTakenBack = takenBack;
+    firstTakenBack.prepare = [](Folders &f) {
+        put(f.copy() + QStringLiteral("/0-new-first-in-the-backup"), "placed first, then taken back");
+        put(f.copy() + QStringLiteral("/yy-new-in-the-backup"), "placed, then taken back");
+    };
+    int refusedSettlings = 0;
+    firstTakenBack.start = [&refusedSettlings](Folders &f) {
+        {
+            const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("/0-new-first-in-the-backup"));
+            QString why;
+            if (!settleRestore(f.program, &why)) {
+                ++refusedSettlings;
+                EXPECT_EQ(why, qx::causeText(qx::WriteCause::DeviceError));
+            }
+        }
+        QString why;
+        EXPECT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
+    };
+    const auto [firstKept, firstRestored] = cutAtEveryCall(firstTakenBack);
+    EXPECT_GT(firstKept, 0);
+    EXPECT_GT(refusedSettlings, 0);
 }
 
 // The earlier copy a backup replaces goes whole, whatever it holds: hidden files and folders, and

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -680,4 +682,36 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
         }
     });
     for (size_t k = 0; k < std::size(refusals); ++k) EXPECT_GT(walked[k], 0) << k;
+}
+
+// The opening that settles a copied folder tells the power-cut model each file call of the settling
+// as the disk took it: a file cut at the length it then has (a journal pointed at the folder's
+// super-journal ends where its record ends), and the rewritten list's rename once it is made.
+TEST_F(JointTest, TheSettlingOfACopiedFolderTellsEachCutAtItsLengthAndTheListsRenameMade) {
+    const StepsInstalled steps;
+    int journalsCut = 0, renames = 0;
+    eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int) {
+        if (QDir(original).entryList({QStringLiteral("*-mj*")}, QDir::Files).isEmpty()) return;
+        const QString there = root.filePath(QStringLiteral("复制的程序/DB"));
+        ASSERT_TRUE(copyFiles(original, there));
+        QStringList wrong;
+        const auto restore = qScopeGuard([] { qx::setFileCallObserver({}); });
+        qx::setFileCallObserver([&](const qx::FileCall &call) {
+            if (call.kind == qx::FileCall::Truncate) {
+                const qint64 size = QFileInfo(call.path).size();
+                if (size != call.offset) wrong << QStringLiteral("%1 told cut at %2, holds %3").arg(call.path).arg(call.offset).arg(size);
+                journalsCut += call.offset > 0 && call.path.endsWith(QStringLiteral("-journal"));
+            } else if (call.kind == qx::FileCall::Rename && call.path.endsWith(QStringLiteral("-qx"))) {
+                ++renames;
+                if (call.path != call.to + QStringLiteral("-qx") || QFileInfo::exists(call.path) || !QFileInfo(call.to).isFile())
+                    wrong << QStringLiteral("%1 told renamed to %2 before it was").arg(call.path, call.to);
+            }
+        });
+        held(there);
+        qx::setFileCallObserver({});
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+    });
+    // Some settling pointed journals at the folder's super-journal and rewrote its list.
+    EXPECT_GT(journalsCut, 0);
+    EXPECT_GT(renames, 0);
 }
