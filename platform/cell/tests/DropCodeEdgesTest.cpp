@@ -208,3 +208,22 @@ TEST(DropCodeEdges, ClearingTakesWhatItsKindNames) {
         }
     }
 }
+
+// A code emptied beside a changed name loses its text only: the code cell keeps its input rule,
+// whether the name was written alone or within a hold.
+TEST(DropCodeEdges, AnEmptiedCodeKeepsItsInputRule) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held together" : "written alone");
+        WorkbookOps ops;
+        ops.SetDropCodeCell(2, 3, 0, 4, 3);
+        ops.SetDropCellName(2, 3, 0, QStringLiteral("现金"), QStringLiteral("01"));
+        ops.SetCellInput(4, 3, 0, 5);
+        {
+            std::optional<SheetOps::NamesTogether> together;
+            if (held) together.emplace(ops);
+            ops.SetCellString(2, 3, 0, QStringLiteral("转帐"));
+        }
+        EXPECT_EQ(ops.GetCellString(4, 3, 0), QString());
+        EXPECT_EQ(ops.GetCellInput(4, 3, 0), 5);
+    }
+}

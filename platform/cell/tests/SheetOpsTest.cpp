@@ -242,6 +242,10 @@ TEST(WorkbookOps, ADeclarationMovesWithItsCellsOrGoesWithThem) {
         {"a sheet inserted before", [](WorkbookOps &o) { o.InsertSheet(0, 1); }, pair(2, 3, 4, 5, 1)},
         {"a sheet after deleted", [](WorkbookOps &o) { o.DeleteSheet(1, 1); }, pair(2, 3, 4, 5, 0)},
         {"its sheet deleted", [](WorkbookOps &o) { o.DeleteSheet(0, 1); }, std::nullopt},
+        {"two sheets inserted before, then deleted together", [](WorkbookOps &o) {
+             o.InsertSheet(0, 2);
+             o.DeleteSheet(0, 2);
+         }, pair(2, 3, 4, 5, 0)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1020,6 +1020,23 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
     QApplication::clipboard()->setText(clipboard);
 }
 
+// The program's Clear on a later sheet empties the code of the name it clears there, and leaves
+// the pair at the same place of the first sheet as it was.
+TEST_F(TCellInput, TheProgramsClearOnALaterSheetEmptiesTheCodeThere) {
+    cell.InsertSheet(1, 1);
+    for (int s : {0, 1}) {
+        cell.SetDropCodeCell(2, 3, s, 4, 3);
+        cell.SetDropCellName(2, 3, s, QStringLiteral("cash"), QStringLiteral("01"));
+    }
+    cell.SetCurSheet(1);
+    cell.MoveToCell(2, 3);
+    cell.Clear(1);
+    EXPECT_EQ(cell.GetCellString(2, 3, 1), QString());
+    EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+}
+
 // A cut by either key is one step: one undo brings back the cell it emptied.
 TEST_F(TCellInput, ACutIsUndoneInOneStep) {
     const QString clipboard = QApplication::clipboard()->text();
