@@ -2,11 +2,13 @@
 // the first and the last cell of a sheet, writes held together across nested holds and past the
 // sheet's own operations, and what a declaration takes.
 #include "qx/cell/SheetOps.h"
+#include "qx/cell/Workbook.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace qx::cell;
@@ -227,3 +229,28 @@ TEST(DropCodeEdges, AnEmptiedCodeKeepsItsInputRule) {
         EXPECT_EQ(ops.GetCellInput(4, 3, 0), 5);
     }
 }
+
+namespace {
+// A workbook handed on by a move (a template read into a fresh workbook and then put in place)
+// takes its drop cells' declarations with its cells; the one moved from keeps none.
+TEST(DropCodeEdges, AWorkbookMovedKeepsItsDeclarations) {
+    const CellAddress name{2, 3, 0}, code{4, 3, 0};
+    const auto declared = [&] {
+        Workbook wb;
+        EXPECT_TRUE(wb.setDropCodeCell(name.col, name.row, name.sheet, code.col, code.row));
+        return wb;
+    };
+    const auto codeOf = [&](const Workbook &wb) { return wb.dropCodeCell(name.col, name.row, name.sheet); };
+    Workbook from = declared();
+    const Workbook built(std::move(from));
+    ASSERT_TRUE(codeOf(built).has_value()) << "moved by construction";
+    EXPECT_EQ(*codeOf(built), code);
+    EXPECT_FALSE(codeOf(from).has_value());
+    Workbook assigned;
+    Workbook source = declared();
+    assigned = std::move(source);
+    ASSERT_TRUE(codeOf(assigned).has_value()) << "moved by assignment";
+    EXPECT_EQ(*codeOf(assigned), code);
+    EXPECT_FALSE(codeOf(source).has_value());
+}
+}  // namespace
