@@ -353,7 +353,6 @@ TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLostOnlyIn
 // save landed there, with the doubt, and never a save failed and a file standing in its target.
 TEST_F(PendingSaveTest, TheSyncOfTheFolderAFileIsRenamedIntoEndsACommit) {
     const std::shared_ptr<void> restore = markTableInProgramFolder();
-    Query(conn, QStringLiteral("update M set S='open'")).exec();
     PendingSave p(conn, QStringLiteral("test"));
     commitMarkedSave(p);
     std::vector<qx::testing::FileStepLog::Step> steps;

@@ -26,6 +26,20 @@ namespace {
 
 const QString kNote = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：");
 
+// Runs an operator action that (after `first`, the operator's input) notes a doubt and then runs a
+// wait of its own, one loop further in; answers what was said during that wait.
+QStringList saidInAWaitOfTheAction(const ScriptedDialogs &d, qx::WriteCause cause,
+                                   const std::function<void()> &first = {}) {
+    QStringList said;
+    runAsOperatorAction([&] {
+        if (first) first();
+        qx::noteDiskDoubt(cause);
+        runAsOperatorAction([] {});
+        said = d.messages();
+    });
+    return said;
+}
+
 // Notes a doubt when the watched widget receives an event of the given type, as a save behind
 // that input would.
 class NotesADoubt : public QObject {
@@ -95,13 +109,7 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
         EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
         // Back in the main window, a wait the next action runs itself is again no end of it.
         d.clear();
-        QStringList saidInTheWait;
-        runAsOperatorAction([&] {
-            qx::noteDiskDoubt(qx::WriteCause::DiskFull);
-            runAsOperatorAction([] {});
-            saidInTheWait = d.messages();
-        });
-        EXPECT_EQ(saidInTheWait, QStringList());
+        EXPECT_EQ(saidInAWaitOfTheAction(d, qx::WriteCause::DiskFull), QStringList());
         EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘空间不足")});
     }
 }
@@ -133,14 +141,7 @@ TEST(DiskDoubtWatch, AWaitAfterTheOperatorsInputIsNoEndOfHisAction) {
         SCOPED_TRACE(c.what);
         d.clear();
         QPushButton save(QStringLiteral("保存"));
-        QStringList saidInTheWait;
-        runAsOperatorAction([&] {
-            c.give(&save);
-            qx::noteDiskDoubt(qx::WriteCause::DeviceError);
-            runAsOperatorAction([] {});
-            saidInTheWait = d.messages();
-        });
-        EXPECT_EQ(saidInTheWait, QStringList());
+        EXPECT_EQ(saidInAWaitOfTheAction(d, qx::WriteCause::DeviceError, [&] { c.give(&save); }), QStringList());
         EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
     }
 }
