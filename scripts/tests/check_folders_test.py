@@ -6,7 +6,10 @@ development tool pass.
 Usage: check_folders_test.py [path of check-folders]
 """
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
@@ -32,6 +35,10 @@ CASES = [
     ("QDir's mkpath with a space before its arguments", "QDir().mkpath (folder);", False),
     ("a function whose name ends in mkpath", "tool.my_mkpath(folder);", True),
     ("a function whose name ends in mkdir", "my_mkdir(path);", True),
+    ("QDir's mkdir with a space before its arguments", "QDir(root).mkdir (name);", False),
+    ("the system's mkdir with a space before its arguments", "::mkdir (path, 0700);", False),
+    ("std::filesystem with a space before its arguments", "std::filesystem::create_directory (p);", False),
+    ("a function whose name ends in create_directory", "my_create_directory(path);", True),
 ]
 
 
@@ -48,6 +55,8 @@ class CheckFolders(unittest.TestCase):
             "    std::filesystem::create_directory(p);",
             "    QDir().mkpath(a); ::mkdir(b, 0700);",
             "}",
+            "\f",
+            "bool Folder::make() { return QDir::mkdir(name); }",
         ])})
         self.assertEqual(code, 1, out)
         listed = [line for line in out.splitlines() if line.startswith("lib/")]
@@ -58,8 +67,12 @@ class CheckFolders(unittest.TestCase):
             "::mkdir(path, 0700);  // the \"saved\" folder",
             "lib/src/a.cpp:5: a folder made by std::filesystem, outside qx::makePath: std::filesystem::create_directory(p);",
             "lib/src/a.cpp:6: a folder made by QDir's mkpath, outside qx::makePath: QDir().mkpath(a); ::mkdir(b, 0700);",
+            "lib/src/a.cpp:9: a folder made by QDir's mkdir, outside qx::makePath: "
+            "bool Folder::make() { return QDir::mkdir(name); }",
         ])
-        self.assertIn("check-folders: 5 folders made outside qx::makePath", out)
+        self.assertEqual(out.splitlines()[-1],
+                         "check-folders: 6 folders made outside qx::makePath; make them with qx::makePath, "
+                         "which syncs each into its parent and answers its failure with the cause")
 
     def test_the_tools_the_tests_and_make_path_itself_pass(self):
         code, out = run_over_tree(SCRIPT, {
@@ -67,7 +80,7 @@ class CheckFolders(unittest.TestCase):
             "lib/tests/test_a.cpp": function_with("QDir().mkpath(out);"),
             "platform/core/src/FileUtil.cpp": function_with("::mkdir(path, 0777);"),
         })
-        self.assertEqual(code, 0, out)
+        self.assertEqual((code, out), (0, "check-folders: every folder is made through qx::makePath\n"))
 
     def test_a_source_in_another_encoding_is_read_and_the_script_leaves_nothing_beside_it(self):
         # A comment written in GBK is no UTF-8: the file is still read, its folder still listed.
@@ -75,6 +88,31 @@ class CheckFolders(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("lib/src/a.cpp:2: a folder made by QDir's mkpath", out)
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(os.path.abspath(SCRIPT)), "__pycache__")))
+
+    def test_a_source_in_utf8_is_read_as_such_in_any_locale(self):
+        # A shell in the C locale, its coercion to UTF-8 off, reads files as ASCII by default.
+        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with("QDir().mkpath(a);  // 建立文件夹")},
+                                  env={"LC_ALL": "C", "PYTHONCOERCECLOCALE": "0", "PYTHONUTF8": "0",
+                                       "PYTHONIOENCODING": "utf-8"})
+        self.assertEqual(code, 1, out)
+        self.assertIn("lib/src/a.cpp:2: a folder made by QDir's mkpath, outside qx::makePath: "
+                      "QDir().mkpath(a);  // 建立文件夹", out)
+
+    def test_without_a_root_the_tree_the_script_stands_in_is_checked(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "scripts"))
+            os.makedirs(os.path.join(root, "lib", "src"))
+            script = os.path.join(root, "scripts", "check-folders")
+            shutil.copy(SCRIPT, script)
+            shutil.copy(os.path.join(os.path.dirname(os.path.abspath(SCRIPT)), "cppsource.py"), root + "/scripts")
+            with open(os.path.join(root, "lib", "CMakeLists.txt"), "w", encoding="utf-8") as f:
+                f.write("# a target\n")
+            with open(os.path.join(root, "lib", "src", "a.cpp"), "w", encoding="utf-8") as f:
+                f.write(function_with("QDir().mkpath(a);"))
+            done = subprocess.run([sys.executable, script], cwd=os.path.join(root, "lib"), capture_output=True,
+                                  text=True, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("lib/src/a.cpp:2: a folder made by QDir's mkpath", done.stdout)
 
 
 if __name__ == "__main__":

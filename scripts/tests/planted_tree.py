@@ -12,9 +12,10 @@ def script_under_test(name):
     return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", name)
 
 
-def run_over_tree(script, files):
+def run_over_tree(script, files, env=None):
     """Runs `script` over a tree holding `files` (relative path -> text or bytes) beside a library's
-    CMakeLists.txt at lib/; answers the script's exit code and what it printed."""
+    CMakeLists.txt at lib/, with `env` added to its environment; answers the script's exit code and
+    what it printed."""
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "lib"))
         with open(os.path.join(root, "lib", "CMakeLists.txt"), "w") as f:
@@ -25,7 +26,8 @@ def run_over_tree(script, files):
             # A file given as bytes is written as it is (a source in another encoding).
             with open(path, "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
-        done = subprocess.run([sys.executable, script, root], capture_output=True, text=True, timeout=60)
+        done = subprocess.run([sys.executable, script, root], capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, **(env or {})))
         return done.returncode, done.stdout + done.stderr
 
 

@@ -7,6 +7,7 @@ parameterised cases' comments come through; a program whose listing fails writes
 
 Usage: test_entries_test.py [path of qx_test_entries.py]
 """
+import json
 import os
 import re
 import stat
@@ -45,19 +46,25 @@ Walk/Steps.Each/Save 7.0
 """
 
 
-def planted_program(folder, listing, code=0):
+def planted_script(folder, code):
+    """An executable Python program of `code` in `folder`, which the script takes for a test program."""
     path = os.path.join(folder, "program")
     with open(path, "w", encoding="utf-8") as f:
-        f.write("#!/usr/bin/env python3\nimport sys\nsys.stdout.write(%r)\nsys.exit(%d)\n" % (listing, code))
+        f.write("#!/usr/bin/env python3\n" + code)
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
     return path
+
+
+def planted_program(folder, listing, code=0):
+    return planted_script(folder, "import sys\nsys.stdout.write(%r)\nsys.exit(%d)\n" % (listing, code))
 
 
 ENV = ("QT_QPA_PLATFORM=offscreen", "QX_DIST_DIR=/d")
 
 
-def run_script(folder, program, group=4, prefix="", costs_text=None, env=ENV):
-    """Runs the script as the build does; a group of None passes none (the build's own default)."""
+def run_script(folder, program, group=4, prefix="", costs_text=None, env=ENV, inherited=None):
+    """Runs the script as the build does, in its environment with `inherited` added; a group of
+    None passes none (the build's own default)."""
     costs = os.path.join(folder, "costs.txt")
     with open(costs, "w", encoding="utf-8") as f:
         if costs_text is None:
@@ -68,7 +75,7 @@ def run_script(folder, program, group=4, prefix="", costs_text=None, env=ENV):
                           "--label", "planted", "--timeout", "300", "--costs", costs, "--workdir", folder]
                          + [arg for e in env for arg in ("--env", e)]
                          + ([] if group is None else ["--group", str(group)]),
-                         capture_output=True, text=True)
+                         capture_output=True, text=True, env=dict(os.environ, **(inherited or {})))
     return run, out
 
 
@@ -140,6 +147,7 @@ class Entries(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         entries = parsed(out)
         self.assertEqual(entries["second.Small.Long"][0], ["Small.Long"])
+        self.assertIn("COST 12.5", entries["second.Small.Long"][1])
         self.assertIn("second.Small.1of3", entries)
         self.assertTrue(all(name.startswith("second.") for name in entries))
         cases = [c for flt, _ in entries.values() for c in flt]
@@ -148,16 +156,16 @@ class Entries(unittest.TestCase):
 
     def test_the_listing_is_asked_as_a_run_of_the_entries_runs_the_program(self):
         # The program lists its cases only in the entries' folder, with their environment (a value
-        # holding "=" whole) and with the disabled cases asked for, as each entry runs it.
-        path = os.path.join(self.folder, "program")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("#!/usr/bin/env python3\nimport os, sys\n"
-                    "ok = (os.path.realpath(os.getcwd()) == os.path.realpath(%r)\n"
-                    "      and os.environ.get('QX_DIST_DIR') == '/d' and os.environ.get('QX_PAIR') == 'a=b'\n"
-                    "      and '--gtest_also_run_disabled_tests' in sys.argv)\n"
-                    "sys.stdout.write(%r if ok else '')\nsys.exit(0 if ok else 4)\n" % (self.folder, LISTING))
-        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-        run, out = run_script(self.folder, path, env=ENV + ("QX_PAIR=a=b",))
+        # holding "=" whole, a value handed over the one the build inherited) on top of the one the
+        # build runs in, and with the disabled cases asked for, as each entry runs it.
+        path = planted_script(self.folder, "import os, sys\n"
+                              "ok = (os.path.realpath(os.getcwd()) == os.path.realpath(%r)\n"
+                              "      and os.environ.get('QX_DIST_DIR') == '/d' and os.environ.get('QX_PAIR') == 'a=b'\n"
+                              "      and os.environ.get('QX_INHERITED') == 'kept'\n"
+                              "      and '--gtest_also_run_disabled_tests' in sys.argv)\n"
+                              "sys.stdout.write(%r if ok else '')\nsys.exit(0 if ok else 4)\n" % (self.folder, LISTING))
+        run, out = run_script(self.folder, path, env=ENV + ("QX_PAIR=a=b",),
+                              inherited={"QX_INHERITED": "kept", "QX_DIST_DIR": "/inherited"})
         self.assertEqual(run.returncode, 0, run.stderr)
         entries = parsed(out)
         with open(out, encoding="utf-8") as f:
@@ -171,35 +179,74 @@ class Entries(unittest.TestCase):
         for name, (_, props) in entries.items():
             self.assertIn("WORKING_DIRECTORY [[%s]]" % self.folder, props, name)
 
-    def test_typed_suites_blank_lines_costs_lines_and_the_default_group(self):
+    def test_typed_suites_blank_lines_costs_lines_and_the_defaults(self):
         # A typed suite's line carries a comment; a blank line ends no suite; a costs line of one
-        # word or three is no cost; without --group a suite runs eight to an entry.
+        # word or three is no cost, one aligned by several blanks is; a suite whose every case has
+        # a cost is only entries of one; without --group a suite runs eight to an entry, and
+        # without --env the entries carry none.
         listing = ("Typed/0.  # TypeParam = int\n  First\n  Second\n\n  Third\n"
                    "Nine.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
-                   "Eight.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI"))
-        costs = "# the costs\nNine.B\nNine.C 4.0 extra\nEight.I 2.5\n"
-        run, out = run_script(self.folder, planted_program(self.folder, listing), group=None, costs_text=costs)
+                   "Eight.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
+                   "Heavy.\n  X\n  Y\n")
+        costs = "# the costs\nNine.B\nNine.C 4.0 extra\nEight.I 2.5\nHeavy.X 3.0\nHeavy.Y    4.5\n"
+        run, out = run_script(self.folder, planted_program(self.folder, listing), group=None, costs_text=costs,
+                              env=())
         self.assertEqual(run.returncode, 0, run.stderr)
-        entries = {name: flt for name, (flt, _) in parsed(out).items()}
+        written = parsed(out)
+        entries = {name: flt for name, (flt, _) in written.items()}
         self.assertEqual(entries, {
             "Typed/0.1of1": ["Typed/0.First", "Typed/0.Second", "Typed/0.Third"],
             "Nine.1of2": ["Nine." + c for c in "ABCD"],
             "Nine.2of2": ["Nine." + c for c in "EFGHI"],
             "Eight.I": ["Eight.I"],
             "Eight.1of1": ["Eight." + c for c in "ABCDEFGH"],
+            "Heavy.X": ["Heavy.X"],
+            "Heavy.Y": ["Heavy.Y"],
         })
+        costs_written = {name: re.findall(r"\bCOST (\S+) ", props) for name, (_, props) in written.items()}
+        self.assertEqual({name: c for name, c in costs_written.items() if c},
+                         {"Eight.I": ["2.5"], "Heavy.X": ["3.0"], "Heavy.Y": ["4.5"]})
+        for name, (_, props) in written.items():
+            self.assertIn("ENVIRONMENT [[]] ", props, name)
 
     def test_a_case_listed_before_any_suite_writes_nothing(self):
-        run, out = run_script(self.folder, planted_program(self.folder, "  Orphan\nSmall.\n  A\n"))
+        run, out = run_script(self.folder, planted_program(self.folder, "  Orphan  # GetParam() = 1\nSmall.\n  A\n"))
         self.assertNotEqual(run.returncode, 0)
-        self.assertIn("before any suite", run.stderr)
+        self.assertIn("program listed a case before any suite: '  Orphan  # GetParam() = 1'", run.stderr)
         self.assertFalse(os.path.exists(out))
 
-    def test_a_listing_that_fails_writes_nothing(self):
-        run, out = run_script(self.folder, planted_program(self.folder, "Broken.\n", code=3))
-        self.assertNotEqual(run.returncode, 0)
-        self.assertFalse(os.path.exists(out))
-        self.assertEqual([f for f in os.listdir(self.folder) if f.startswith("entries")], [])
+    def test_a_listing_that_fails_writes_nothing_and_says_what_the_program_said(self):
+        # (how the program ends, the code said) -- a program killed by a signal has listed its
+        # cases whole no more than one that exits with an error.
+        for ending, code in (("sys.exit(3)", "3"), ("os.kill(os.getpid(), signal.SIGABRT)", "-6")):
+            with self.subTest(ending):
+                path = planted_script(self.folder, "import os, signal, sys\n"
+                                      "sys.stdout.write(%r)\nsys.stdout.flush()\n"
+                                      "sys.stderr.write('no database here\\n')\nsys.stderr.flush()\n%s\n"
+                                      % (LISTING, ending))
+                run, out = run_script(self.folder, path)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertIn("listing the cases of %s failed (%s):\n%s" % (path, code, LISTING), run.stderr)
+                self.assertIn("no database here", run.stderr)
+                self.assertEqual([f for f in os.listdir(self.folder) if f.startswith("entries")], [])
+
+    def test_new_entries_replace_the_old_whole(self):
+        # CTest may be reading the old entries while a build writes new ones: the old file is
+        # replaced, not written over, and what a write stopped earlier left behind is not taken in.
+        out = os.path.join(self.folder, "entries.cmake")
+        with open(out, "w", encoding="utf-8") as f:
+            f.write("# the old entries\n")
+        with open(out + ".tmp", "w", encoding="utf-8") as f:
+            f.write("add_test(Stale.Entry)\n")
+        with open(out, encoding="utf-8") as reader:
+            run, _ = run_script(self.folder, planted_program(self.folder, LISTING))
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(reader.read(), "# the old entries\n")
+        with open(out, encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.startswith("# The CTest entries of program (15 cases in "), text)
+        self.assertNotIn("Stale", text)
+        self.assertEqual([f for f in os.listdir(self.folder) if f.startswith("entries")], ["entries.cmake"])
 
     def test_the_written_file_is_read_by_cmake(self):
         run, out = run_script(self.folder, planted_program(self.folder, LISTING))
@@ -212,6 +259,47 @@ class Entries(unittest.TestCase):
         self.assertEqual(cm.returncode, 0, cm.stderr)
         self.assertIn("entry Odd.Name]]Here", cm.stdout)
         self.assertEqual(cm.stdout.count("-- entry "), len(parsed(out)))
+
+    def test_ctest_runs_every_case_once_in_its_folder_with_its_environment(self):
+        # The planted program lists its cases, and when run for some records what it was asked and
+        # where; Single.Only and Small.B skip themselves.
+        log = os.path.join(self.folder, "runs.jsonl")
+        path = planted_script(self.folder, "import json, os, sys\n"
+                              "if '--gtest_list_tests' in sys.argv:\n    sys.stdout.write(%r)\n    sys.exit(0)\n"
+                              "with open(%r, 'a') as f:\n"
+                              "    f.write(json.dumps({'args': sys.argv[1:], 'cwd': os.getcwd(),\n"
+                              "                        'env': [os.environ.get(n) for n in %r]}) + '\\n')\n"
+                              "for a in sys.argv[1:]:\n"
+                              "    if a.startswith('--gtest_filter='):\n"
+                              "        for case in a[len('--gtest_filter='):].split(':'):\n"
+                              "            print(('[  SKIPPED ] ' if case in %r else '[       OK ] ') + case)\n"
+                              % (LISTING, log, ("QT_QPA_PLATFORM", "QX_DIST_DIR"), ("Single.Only", "Small.B")))
+        run, out = run_script(self.folder, path)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(os.path.join(self.folder, "CTestTestfile.cmake"), "w", encoding="utf-8") as f:
+            f.write("include(\"%s\")\n" % out)
+        ct = subprocess.run(["ctest", "--test-dir", self.folder, "--output-on-failure"], capture_output=True, text=True,
+                            timeout=300)
+        self.assertEqual(ct.returncode, 0, ct.stdout + ct.stderr)
+        with open(log, encoding="utf-8") as f:
+            runs = [json.loads(line) for line in f]
+        self.assertEqual(len(runs), len(parsed(out)))
+        ran = []
+        for r in runs:
+            self.assertEqual(len(r["args"]), 2, r)
+            self.assertTrue(r["args"][0].startswith("--gtest_filter="), r)
+            self.assertEqual(r["args"][1], "--gtest_also_run_disabled_tests")
+            self.assertEqual(os.path.realpath(r["cwd"]), os.path.realpath(self.folder))
+            self.assertEqual(r["env"], ["offscreen", "/d"])
+            ran += r["args"][0][len("--gtest_filter="):].split(":")
+        self.assertCountEqual(ran, ["Small." + c for c in "ABCDEFGHIJ"] + [
+            "Small.Long", "Single.Only", "Walk/Steps.Each/Open", "Walk/Steps.Each/Save", "Odd.Name]]Here"])
+        # An entry of one case that skips is said skipped; an entry of several, one of them skipped, passed.
+        said = {m.group(1): m.group(2) for m in re.finditer(r"Test +#\d+: (\S+) \.*\W*(Passed|Skipped)", ct.stdout)}
+        self.assertEqual(len(said), len(runs), ct.stdout)
+        self.assertEqual(said.get("Single.Only"), "Skipped", ct.stdout)
+        self.assertEqual(said.get("Small.1of3"), "Passed", ct.stdout)
+        self.assertEqual(list(said.values()).count("Skipped"), 1, ct.stdout)
 
 
 if __name__ == "__main__":
