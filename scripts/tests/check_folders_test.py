@@ -83,10 +83,12 @@ class CheckFolders(unittest.TestCase):
         self.assertEqual((code, out), (0, "check-folders: every folder is made through qx::makePath\n"))
 
     def test_a_source_in_another_encoding_is_read_and_the_script_leaves_nothing_beside_it(self):
-        # A comment written in GBK is no UTF-8: the file is still read, its folder still listed.
+        # A comment written in GBK is no UTF-8: the file is still read, its folder still listed, its
+        # line shown with a mark where each byte could not be read.
         code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": b"void run() {\n    QDir().mkpath(a);  // \xd6\xd0\xce\xc4\n}\n"})
         self.assertEqual(code, 1, out)
-        self.assertIn("lib/src/a.cpp:2: a folder made by QDir's mkpath", out)
+        self.assertIn("lib/src/a.cpp:2: a folder made by QDir's mkpath, outside qx::makePath: QDir().mkpath(a);  // "
+                      + "\ufffd" * 4 + "\n", out)
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(os.path.abspath(SCRIPT)), "__pycache__")))
 
     def test_a_source_in_utf8_is_read_as_such_in_any_locale(self):

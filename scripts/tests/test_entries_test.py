@@ -63,16 +63,17 @@ ENV = ("QT_QPA_PLATFORM=offscreen", "QX_DIST_DIR=/d")
 
 
 def run_script(folder, program, group=4, prefix="", costs_text=None, env=ENV, inherited=None):
-    """Runs the script as the build does, in its environment with `inherited` added; a group of
-    None passes none (the build's own default)."""
+    """Runs the script as the build does, in its environment with `inherited` added; a group or a
+    prefix of None passes none (the script's own default)."""
     costs = os.path.join(folder, "costs.txt")
     with open(costs, "w", encoding="utf-8") as f:
         if costs_text is None:
             costs_text = COSTS if not prefix else COSTS.replace("Small.Long", prefix + "Small.Long")
         f.write(costs_text)
     out = os.path.join(folder, "entries.cmake")
-    run = subprocess.run([sys.executable, SCRIPT, "--program", program, "--out", out, "--prefix", prefix,
-                          "--label", "planted", "--timeout", "300", "--costs", costs, "--workdir", folder]
+    run = subprocess.run([sys.executable, SCRIPT, "--program", program, "--out", out]
+                         + ([] if prefix is None else ["--prefix", prefix])
+                         + ["--label", "planted", "--timeout", "300", "--costs", costs, "--workdir", folder]
                          + [arg for e in env for arg in ("--env", e)]
                          + ([] if group is None else ["--group", str(group)]),
                          capture_output=True, text=True, env=dict(os.environ, **(inherited or {})))
@@ -182,15 +183,15 @@ class Entries(unittest.TestCase):
     def test_typed_suites_blank_lines_costs_lines_and_the_defaults(self):
         # A typed suite's line carries a comment; a blank line ends no suite; a costs line of one
         # word or three is no cost, one aligned by several blanks is; a suite whose every case has
-        # a cost is only entries of one; without --group a suite runs eight to an entry, and
-        # without --env the entries carry none.
+        # a cost is only entries of one; without --group a suite runs eight to an entry, without
+        # --prefix the entries are named by their cases alone, and without --env they carry none.
         listing = ("Typed/0.  # TypeParam = int\n  First\n  Second\n\n  Third\n"
                    "Nine.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
                    "Eight.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
                    "Heavy.\n  X\n  Y\n")
         costs = "# the costs\nNine.B\nNine.C 4.0 extra\nEight.I 2.5\nHeavy.X 3.0\nHeavy.Y    4.5\n"
         run, out = run_script(self.folder, planted_program(self.folder, listing), group=None, costs_text=costs,
-                              env=())
+                              prefix=None, env=())
         self.assertEqual(run.returncode, 0, run.stderr)
         written = parsed(out)
         entries = {name: flt for name, (flt, _) in written.items()}
