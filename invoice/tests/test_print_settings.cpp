@@ -190,6 +190,21 @@ TEST_F(OffsetsTest, SaveStoresTenfoldWithinZeroToThirtyEight) {
     EXPECT_EQ(stored("ZPT_TOP", "001").toInt(), 200);
 }
 
+// The offsets are stored for the template chosen in the list, and for no other.
+TEST_F(OffsetsTest, ASaveStoresTheOffsetsOfTheTemplateChosen) {
+    auto f = open();
+    const int at = f->cmb_code->findText(QStringLiteral("013"));
+    ASSERT_GT(at, 0);
+    f->cmbType->setCurrentIndex(at);
+    f->edtLeft->setValue(21);
+    f->edtTop->setValue(12);
+    f->RzBitBtn4Click();
+    EXPECT_EQ(dialogs.lastMessage(), "保存成功！");
+    EXPECT_EQ(stored("ZPT_LEFT", "013").toInt(), 210);
+    EXPECT_EQ(stored("ZPT_TOP", "013").toInt(), 120);
+    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 155);
+}
+
 // A database that refuses the offsets (a full disk, another program holding it) stores nothing and
 // says so with the cause, never without a word.
 TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {
