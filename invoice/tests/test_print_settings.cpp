@@ -190,6 +190,31 @@ TEST_F(OffsetsTest, SaveStoresTenfoldWithinZeroToThirtyEight) {
     EXPECT_EQ(stored("ZPT_TOP", "001").toInt(), 200);
 }
 
+// The offsets are stored for the template chosen in the list, and for no other, whatever its name
+// (one of blanks shows no sample, and is still the one chosen).
+TEST_F(OffsetsTest, ASaveStoresTheOffsetsOfTheTemplateChosen) {
+    const struct {
+        const char *what, *name;
+        int left, top;
+    } cases[] = {{"a named template", nullptr, 21, 12}, {"a template whose name is blanks", "  ", 33, 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.name) exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_NAME=:N where ZPT_ID='013'"), {{QStringLiteral("N"), QString::fromLatin1(c.name)}});
+        auto f = open();
+        const int at = f->cmb_code->findText(QStringLiteral("013"));
+        ASSERT_GT(at, 0);
+        f->cmbType->setCurrentIndex(at);
+        f->edtLeft->setValue(c.left);
+        f->edtTop->setValue(c.top);
+        dialogs.clear();
+        f->RzBitBtn4Click();
+        EXPECT_EQ(dialogs.lastMessage(), "保存成功！");
+        EXPECT_EQ(stored("ZPT_LEFT", "013").toInt(), c.left * 10);
+        EXPECT_EQ(stored("ZPT_TOP", "013").toInt(), c.top * 10);
+        EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 155);
+    }
+}
+
 // A database that refuses the offsets (a full disk, another program holding it) stores nothing and
 // says so with the cause, never without a word.
 TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {

@@ -86,11 +86,13 @@ TEST_F(StubFlowTest, ReversalOfAStoredStubAfterTheNextBatch) {
 TEST_F(StubFlowTest, VoidedReversalIsComparedWithItsSourceInvoice) {
     storeGeneral(QStringLiteral("00000005"), 2);
     nextBatch();
-    // A second operator, listed after the first: the one chosen as having voided it is stored.
+    // A second operator, listed after the first: the one chosen as having voided it is stored, under
+    // his name as it is kept (a blank after it included).
     exec(QStringLiteral("insert into U_USER (U_USERID, U_USERNAME, U_PASSWD, U_USERTYPE, U_USERSTATUS) "
-                        "values ('002', '李出纳', '', '1', '0')"));
+                        "values ('002', '李出纳 ', '', '1', '0')"));
     auto &f = voidOfReversal();
-    for (QComboBox *c : {f.cbb2, f.cbb5}) c->setCurrentText(QStringLiteral("李出纳"));
+    for (QComboBox *c : {f.cbb2, f.cbb5}) c->setCurrentText(QStringLiteral("李出纳 "));
+    ASSERT_EQ(f.cbb2->currentText(), QStringLiteral("李出纳 "));
     EXPECT_EQ(f.Entry1->GetMemo(), QStringLiteral("原票代码:%1原票号码:00000005").arg(code()));
     // Prices keyed with the source invoice's sign: the price lines of both rows.
     f.CheckSaveData();
@@ -111,7 +113,7 @@ TEST_F(StubFlowTest, VoidedReversalIsComparedWithItsSourceInvoice) {
     EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), QStringLiteral("2"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICESTATE")), QStringLiteral("1"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QStringLiteral("1"));
-    EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSERNAME")), QStringLiteral("李出纳"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSERNAME")), QStringLiteral("李出纳 "));
     EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSER")), QStringLiteral("002"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTDATE")), QStringLiteral("2012-06-05"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_SOURSTARTNUM")), QStringLiteral("00000005"));

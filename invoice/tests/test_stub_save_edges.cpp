@@ -158,6 +158,33 @@ TEST_F(StubStatementRows, AMainStatementInARowWithoutAnItemNameRuns) {
     });
 }
 
+// A statement cell that holds only blanks (a template touched by hand) holds no statement: the
+// save runs the others and stores the stub.
+TEST_F(StubStatementRows, AStatementCellOfBlanksIsNone) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    keyGeneral(f, QStringLiteral("00000005"), 1);
+    book = f.Cell_BB_1;
+    const int col = statementColumn(StatementKind::Main, book->GetCols(0));
+    int row = 1;
+    while (row < book->GetRows(0) && !blank(col, row)) ++row;
+    ASSERT_LT(row, book->GetRows(0)) << "the template has no row without a main statement";
+    book->SetCellString(col, row, 0, QStringLiteral("  "));
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+}
+
+// A row whose item name holds only blanks is no item: its statements do not run, and only the
+// rows with a name are stored.
+TEST_F(StubTest, ARowWhoseItemNameIsBlanksStoresNoItem) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    keyGeneral(f, QStringLiteral("00000005"), 2);
+    key1(f, f.Entry1->GetPos_ItName(3), QStringLiteral("  "));
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("2"));
+}
+
 // A statement cell must hold its statement as text: one that a formula makes is refused even when
 // it reads as the template's own statement, and nothing is stored.
 TEST_F(StubTest, AStatementThatAFormulaMakesIsRefused) {

@@ -154,6 +154,7 @@ TEST(ScriptedDialogs, ADoubtLeftWhenTheActionEndsIsSaidOnItsOwnOnce) {
     runAsOperatorAction([] {});
     ASSERT_EQ(d.messages(), QStringList{deviceError});
     EXPECT_EQ(d.records().back().icon, Icon::Information);
+    EXPECT_EQ(d.records().back().buttons, Ok);  // a note to read, nothing to choose
     EXPECT_EQ(d.records().back().title, titleSystemInfo());
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
 

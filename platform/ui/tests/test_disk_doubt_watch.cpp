@@ -12,12 +12,17 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointingDevice>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace qx::ui;
 using qx::testing::runAsOperatorAction;
@@ -41,13 +46,16 @@ QStringList saidInAWaitOfTheAction(const ScriptedDialogs &d, qx::WriteCause caus
 }
 
 // Notes a doubt when the watched widget receives an event of the given type, as a save behind
-// that input would.
+// that input would. A touch is taken there, so that no click is made of it.
 class NotesADoubt : public QObject {
 public:
     explicit NotesADoubt(QEvent::Type type) : type_(type) {}
     bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == type_) qx::noteDiskDoubt(qx::WriteCause::DeviceError);
-        return false;
+        if (e->type() != type_) return false;
+        qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+        if (type_ != QEvent::TouchBegin) return false;
+        e->accept();
+        return true;
     }
 
 private:
@@ -71,6 +79,27 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
         {"a key", QEvent::KeyPress, [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space); }, true},
         {"a click", QEvent::MouseButtonPress, [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }, true},
         {"a double click", QEvent::MouseButtonDblClick, [](QWidget *w) { QTest::mouseDClick(w, Qt::LeftButton); }, true},
+        // The platform hands a turn of the wheel to the window under the pointer, which passes it
+        // on to the widget there.
+        {"a turn of the wheel",
+         QEvent::Wheel,
+         [](QWidget *w) {
+             const QPointF at = w->mapTo(w->window(), QPointF(5, 5));
+             QWheelEvent e(at, w->window()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             // As QTest hands its keys on: sendEvent would take the platform's mark away.
+             QSpontaneKeyEvent::setSpontaneous(&e);
+             (void)qApp->notify(w->window()->windowHandle(), &e);
+         },
+         true},
+        {"a touch",
+         QEvent::TouchBegin,
+         [](QWidget *w) {
+             static QPointingDevice *const screen = QTest::createTouchDevice();
+             QTest::touchEvent(w, screen).press(0, QPoint(5, 5), w);
+             QTest::touchEvent(w, screen).release(0, QPoint(5, 5), w);
+         },
+         true},
         {"a key the program sends",
          QEvent::KeyPress,
          [](QWidget *w) {
@@ -87,6 +116,7 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
         auto *save = new QPushButton(QStringLiteral("保存"), &form);
         NotesADoubt notes(c.type);
         save->installEventFilter(&notes);
+        save->setAttribute(Qt::WA_AcceptTouchEvents);
         bool given = false;
         QStringList saidInTheForm;
         // Connected after the watch: it sees the form's loop about to wait first.
@@ -111,6 +141,44 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
         d.clear();
         EXPECT_EQ(saidInAWaitOfTheAction(d, qx::WriteCause::DiskFull), QStringList());
         EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘空间不足")});
+    }
+}
+
+// A program's first doubt, noted before any loop of it ran (a save while it starts), is said when
+// its first loop waits, whatever its cause: no doubt counts as said before the program said one.
+// Only a new process shows the first state, so each cause is noted in a process of its own.
+TEST(DiskDoubtWatch, AProgramsFirstDoubtIsSaidWhateverItsCause) {
+    const QByteArray given = qgetenv("QX_TEST_FIRST_DOUBT");
+    if (!given.isEmpty()) {  // the new process, which has run no loop yet
+        ScriptedDialogs d;
+        qx::noteDiskDoubt(static_cast<qx::WriteCause>(given.toInt()));
+        runAsOperatorAction([] {});
+        ASSERT_EQ(d.messages().size(), 1);
+        EXPECT_TRUE(d.messages().front().startsWith(kNote)) << qPrintable(d.messages().front());
+        return;
+    }
+    const ::testing::TestInfo *self = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(self->test_suite_name()),
+                                                                     QLatin1String(self->name()));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int cause = int(qx::WriteCause::None) + 1; cause <= int(qx::WriteCause::Empty); ++cause) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QX_TEST_FIRST_DOUBT"), QString::number(cause));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {filter});
+        runs.push_back(std::move(p));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        QProcess &p = *runs[i];
+        SCOPED_TRACE(i + 1);
+        const bool ended = p.waitForFinished(120000);
+        if (!ended) p.kill();
+        const QString out = QString::fromUtf8(p.readAll());
+        EXPECT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+                    out.contains(QStringLiteral("[  PASSED  ] 1 test")))
+            << qPrintable(out);
     }
 }
 
