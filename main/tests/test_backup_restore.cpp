@@ -745,6 +745,23 @@ TEST(WholeRestore, ANewFolderAnUndoingLeftBothPlacedAndStagedGoesFromTheFolderAt
     EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
 }
 
+// The journal's removal, the step that ends a restore, refused by the disk as a step of the restore
+// (not as a clean-up after it): the restore is undone, the folder as it was, and the cause said.
+TEST(WholeRestore, AJournalWhoseRemovalTheDiskRefusesUndoesTheRestore) {
+    Folders f;
+    const auto before = treeOf(f.program);
+    RestoreResult r;
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Rename, EIO, QStringLiteral("/.restore-journal"), 1);
+        r = restoreFolder(f.copy(), f.program);
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.kept);
+    EXPECT_EQ(r.why, qx::causeText(qx::WriteCause::DeviceError));
+    EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+}
+
 // The earlier copy a backup replaces goes whole, whatever it holds: hidden files and folders, and
 // a link to a folder elsewhere, which goes as a link (what it points at stays). Nothing is left
 // beside the new copy for the next backup to stumble on.
