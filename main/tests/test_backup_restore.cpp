@@ -312,19 +312,24 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
         {"restore, entries set aside", [](const Folders &f) { return f.program + QStringLiteral("/.restore-aside"); },
          [](const Folders &f) { return f.program; }, restoreOf},
     };
-    // The leftover a file, whose removal is refused, or an empty folder, whose removal is refused.
-    for (const char *refusedAt : {"stale.db", "/stale-folder"}) {
+    // The leftover a file, an empty folder, or a link that leads nowhere (in the leftover folder, or
+    // the leftover itself: ""), whose removal is refused.
+    for (const char *refusedAt : {"stale.db", "/stale-folder", "/stale-link", ""}) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SCOPED_TRACE(refusedAt);
         Folders f;
         if (refusedAt == std::string_view("stale.db"))
             put(c.staged(f) + QStringLiteral("/DB/stale.db"), "left by an earlier attempt");
-        else
+        else if (refusedAt == std::string_view("/stale-folder"))
             ASSERT_TRUE(QDir().mkpath(c.staged(f) + QStringLiteral("/stale-folder")));
+        else if (refusedAt == std::string_view("/stale-link"))
+            ASSERT_TRUE(QDir().mkpath(c.staged(f)) && QFile::link(c.staged(f) + QStringLiteral("/nowhere"), c.staged(f) + QStringLiteral("/stale-link")));
+        else
+            ASSERT_TRUE(QFile::link(c.staged(f) + QStringLiteral("-nowhere"), c.staged(f)));
         const auto before = treeOf(c.watched(f));
         {
-            const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QString::fromLatin1(refusedAt));
+            const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, *refusedAt ? QString::fromLatin1(refusedAt) : c.staged(f));
             EXPECT_EQ(c.run(f), qx::causeText(qx::WriteCause::DeviceError));
             EXPECT_GT(refused.hits(), 0);
         }
@@ -333,6 +338,7 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
         const auto after = treeOf(c.watched(f));
         EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto &e) { return e.first.contains(QStringLiteral("stale")); }))
             << show(after);
+        EXPECT_FALSE(QFileInfo(c.staged(f)).isSymLink());
     }
     }
 }
@@ -708,6 +714,54 @@ TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
     EXPECT_GT(refusedSettlings, 0);
 }
 
+// An undoing stopped after it took back a folder the backup brought new, the rename on the disk in
+// the staged backup but not yet out of the program folder (as a power cut between the two folders'
+// syncs leaves it): the next start removes the one in the folder and ends with the folder as it was.
+TEST(WholeRestore, ANewFolderAnUndoingLeftBothPlacedAndStagedGoesFromTheFolderAtTheNextStart) {
+    Folders f;
+    const auto before = treeOf(f.program);
+    put(f.copy() + QStringLiteral("/0-new-folder/inner.txt"), "new in the backup");
+    const QString placed = f.program + QStringLiteral("/0-new-folder");
+    const QString takenBack = f.program + QStringLiteral("/.restore-staged/0-new-folder");
+    // The disk refuses to put the backup's last entry in place, then the new folder's taking back.
+    qx::setFileFaultHook([last = f.program + QStringLiteral("/zz-only-in-the-backup"), takenBack](qx::FileStep step, const QString &path) {
+        return step == qx::FileStep::Rename && (path == last || path == takenBack) ? ENOSPC : 0;
+    });
+    const RestoreResult r = restoreFolder(f.copy(), f.program);
+    qx::setFileFaultHook({});
+    EXPECT_FALSE(r.done);
+    EXPECT_FALSE(r.kept);
+    ASSERT_TRUE(QFileInfo(placed).isDir());
+    ASSERT_FALSE(QFileInfo::exists(takenBack));
+    put(takenBack + QStringLiteral("/inner.txt"), "new in the backup");
+    {
+        // A start whose settling the disk refuses too, asked for no cause: the undoing is kept.
+        const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("/0-new-folder/inner.txt"));
+        EXPECT_FALSE(settleRestore(f.program));
+        EXPECT_GT(refused.hits(), 0);
+    }
+    QString why;
+    EXPECT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
+    EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+}
+
+// The journal's removal, the step that ends a restore, refused by the disk as a step of the restore
+// (not as a clean-up after it): the restore is undone, the folder as it was, and the cause said.
+TEST(WholeRestore, AJournalWhoseRemovalTheDiskRefusesUndoesTheRestore) {
+    Folders f;
+    const auto before = treeOf(f.program);
+    RestoreResult r;
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Rename, EIO, QStringLiteral("/.restore-journal"), 1);
+        r = restoreFolder(f.copy(), f.program);
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.kept);
+    EXPECT_EQ(r.why, qx::causeText(qx::WriteCause::DeviceError));
+    EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+}
+
 // The earlier copy a backup replaces goes whole, whatever it holds: hidden files and folders, and
 // a link to a folder elsewhere, which goes as a link (what it points at stays). Nothing is left
 // beside the new copy for the next backup to stumble on.
@@ -726,4 +780,16 @@ TEST(WholeBackup, AnEarlierCopyGoesWithItsHiddenEntriesAndItsLinksOnly) {
                   QStringList{QStringLiteral("程序")});
         EXPECT_EQ(treeOf(elsewhere.path()), (std::map<QString, QByteArray>{{QStringLiteral("kept.txt"), "not the backup's"}}));
     }
+    // The earlier copy itself a link to a folder elsewhere: the link goes, what it points at stays.
+    static QTemporaryDir pointedAt;
+    put(pointedAt.filePath(QStringLiteral("DB/taxdb.db")), "not the backup's either");
+    ASSERT_TRUE(QDir(f.copy()).removeRecursively());
+    ASSERT_TRUE(QFile::link(pointedAt.path(), f.copy()));
+    ASSERT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
+    EXPECT_FALSE(QFileInfo(f.copy()).isSymLink());
+    EXPECT_EQ(treeOf(f.copy() + QStringLiteral("/DB"))[QStringLiteral("taxdb.db")], "main of today");
+    EXPECT_EQ(treeOf(pointedAt.path()), (std::map<QString, QByteArray>{{QStringLiteral("DB"), "<folder>"},
+                                                                       {QStringLiteral("DB/taxdb.db"), "not the backup's either"}}));
+    EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("程序")});
 }

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace qx;
 using qx::testing::PowerCut;
@@ -159,4 +161,38 @@ TEST(FolderSteps, ADoubtAboutTheDiskIsTakenOnceAndNeverLostForWantOfACause) {
         EXPECT_EQ(takeDiskDoubt(), taken);
         EXPECT_EQ(takeDiskDoubt(), WriteCause::None);
     }
+}
+
+// Each removal the system made is told to the model of the disk as what it removed: a file as a
+// file (by a save's removal and by a clean-up's alike), a folder as a folder under its clean
+// name. A removal the system refused is told as nothing.
+TEST(FolderSteps, EachRemovalIsToldAsWhatItRemovedAndARefusedOneAsNothing) {
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved")), cleaned = dir.filePath(QStringLiteral("cleaned"));
+    const QString folder = dir.filePath(QStringLiteral("f"));
+    ASSERT_TRUE(writeFileAtomic(saved, "x"));
+    ASSERT_TRUE(writeFileAtomic(cleaned, "x"));
+    ASSERT_TRUE(makePath(folder));
+    std::vector<std::pair<FileCall::Kind, QString>> told;
+    setFileCallObserver([&told](const FileCall &call) { told.emplace_back(call.kind, call.path); });
+    {
+        const qx::testing::FileFault refused(FileStep::Remove, EACCES);
+        EXPECT_FALSE(discardFile(cleaned));
+        EXPECT_FALSE(removeFolder(folder));
+        EXPECT_EQ(refused.hits(), 2);
+    }
+    {
+        const qx::testing::FileFault refused(FileStep::Rename, EACCES);
+        EXPECT_FALSE(removeFile(saved));
+    }
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(removeFile(saved));
+    EXPECT_TRUE(discardFile(cleaned));
+    EXPECT_TRUE(removeFolder(dir.filePath(QStringLiteral("f/../f/"))));
+    setFileCallObserver({});
+    const std::vector<std::pair<FileCall::Kind, QString>> expected{
+        {FileCall::Remove, saved}, {FileCall::Remove, cleaned}, {FileCall::RemoveFolder, folder}};
+    EXPECT_EQ(told, expected);
+    EXPECT_FALSE(QFileInfo::exists(saved) || QFileInfo::exists(cleaned) || QFileInfo::exists(folder));
+    setLastWriteCause(WriteCause::None);
 }

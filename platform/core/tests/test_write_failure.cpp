@@ -434,6 +434,27 @@ TEST(WriteFailure, AnUnpackingWhoseFolderTheDiskRefusesFailsWithItsCause) {
             ASSERT_TRUE(QDir(dest).removeRecursively());
         }
     }
+    // An archive of no members makes its folder all the same, or says why it cannot.
+    const QString emptyZip = dir.filePath(QStringLiteral("e.zip"));
+    // An archive's end record alone.
+    ASSERT_TRUE(writeFileAtomic(emptyZip, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "no members, from the file" : "no members, from memory");
+        const auto unpack = [&](QString *why) {
+            return fromFile ? zip::extractFile(emptyZip, dest, zip::Limits{}, why) : zip::extract({}, dest, why);
+        };
+        QString why;
+        {
+            qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("/out"));
+            EXPECT_FALSE(unpack(&why));
+            EXPECT_EQ(full.hits(), 1);
+        }
+        EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+        EXPECT_FALSE(QFileInfo::exists(dest));
+        EXPECT_TRUE(unpack(&why)) << why.toStdString();
+        EXPECT_TRUE(QFileInfo(dest).isDir());
+        ASSERT_TRUE(QDir(dest).removeRecursively());
+    }
 }
 
 // A removal that succeeds (or finds nothing to remove) leaves no cause of an earlier failure

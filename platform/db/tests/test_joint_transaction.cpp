@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -640,7 +641,7 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
         {qx::FileStep::Write, "-journal", "cannot write "}, {qx::FileStep::Sync, "-journal", "cannot write "},
         {qx::FileStep::Rename, "-mj", "cannot rename "},
     };
-    int walked[std::size(refusals)] = {};
+    int walked[std::size(refusals)] = {}, inTheWay = 0;
     eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int) {
         if (QDir(original).entryList({QStringLiteral("*-mj*")}, QDir::Files).isEmpty()) return;
         const QString there = root.filePath(QStringLiteral("复制的程序/DB"));
@@ -680,23 +681,65 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
             EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
             ++walked[k];
         }
+        // The new list's name held by a folder: its opening fails, said as the write it is, with
+        // the system's own cause.
+        if (std::none_of(taken.begin(), taken.end(), [](const qx::testing::FileStepLog::Step &s) {
+                return s.step == qx::FileStep::Write && s.path.endsWith(QStringLiteral("-qx"));
+            }))
+            return;
+        ASSERT_TRUE(QDir(there).removeRecursively());
+        ASSERT_TRUE(copyFiles(original, there));
+        for (const QString &super : QDir(there).entryList({QStringLiteral("*-mj*")}, QDir::Files))
+            ASSERT_TRUE(QDir().mkpath(there + QLatin1Char('/') + super + QStringLiteral("-qx/in-the-way")));
+        try {
+            held(there);
+            ADD_FAILURE() << "the opening settled the copy past a list it could not write";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot write ")) && e.message().endsWith(QStringLiteral("-qx")))
+                << e.message().toStdString();
+            EXPECT_EQ(e.cause(), qx::WriteCause::FolderInWay);
+        }
+        ++inTheWay;
     });
     for (size_t k = 0; k < std::size(refusals); ++k) EXPECT_GT(walked[k], 0) << k;
+    EXPECT_GT(inTheWay, 0);
 }
 
 // The opening that settles a copied folder tells the power-cut model each file call of the settling
-// as the disk took it: a file cut at the length it then has (a journal pointed at the folder's
-// super-journal ends where its record ends), and the rewritten list's rename once it is made.
+// as the disk took it: a file made as made (and one that was there as no new one), one removed as
+// removed, a file cut at the length it then has (a journal pointed at the folder's super-journal
+// ends where its record ends), and the rewritten list's rename once it is made. Every other kill
+// finds the list a rewrite stopped before its rename left beside the super-journal.
 TEST_F(JointTest, TheSettlingOfACopiedFolderTellsEachCutAtItsLengthAndTheListsRenameMade) {
     const StepsInstalled steps;
     int journalsCut = 0, renames = 0;
-    eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int) {
-        if (QDir(original).entryList({QStringLiteral("*-mj*")}, QDir::Files).isEmpty()) return;
+    eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int at) {
+        const QStringList supers = QDir(original).entryList({QStringLiteral("*-mj*")}, QDir::Files);
+        if (supers.isEmpty()) return;
         const QString there = root.filePath(QStringLiteral("复制的程序/DB"));
         ASSERT_TRUE(copyFiles(original, there));
+        if (at % 2 == 1) {
+            for (const QString &super : supers) ASSERT_TRUE(qx::writeFileAtomic(there + QLatin1Char('/') + super + QStringLiteral("-qx"), "a list left half written"));
+        }
+        // The files the model knows to be there, as the calls told so far leave them.
+        QSet<QString> known;
+        for (const QString &name : QDir(there).entryList(QDir::Files | QDir::Hidden)) known << there + QLatin1Char('/') + name;
         QStringList wrong;
         const auto restore = qScopeGuard([] { qx::setFileCallObserver({}); });
         qx::setFileCallObserver([&](const qx::FileCall &call) {
+            if (!call.path.startsWith(there + QLatin1Char('/'))) return;
+            if (call.kind == qx::FileCall::Create) {
+                if (known.contains(call.path)) wrong << call.path + QStringLiteral(" told made, but was there");
+                known << call.path;
+            } else if (call.kind == qx::FileCall::Remove) {
+                known.remove(call.path);
+            } else if (call.kind == qx::FileCall::Rename) {
+                known.remove(call.path);
+                known << call.to;
+            } else if ((call.kind == qx::FileCall::Write || call.kind == qx::FileCall::Truncate || call.kind == qx::FileCall::Sync) &&
+                       !known.contains(call.path)) {
+                wrong << call.path + QStringLiteral(" told written, never told made");
+            }
             if (call.kind == qx::FileCall::Truncate) {
                 const qint64 size = QFileInfo(call.path).size();
                 if (size != call.offset) wrong << QStringLiteral("%1 told cut at %2, holds %3").arg(call.path).arg(call.offset).arg(size);

@@ -431,6 +431,12 @@ TEST_F(PendingSaveTest, AStagedFileLostBeforeItsRenameNeverLanded) {
         commitMarkedSave(p);
         for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
         EXPECT_FALSE(p.finish());
+        // The failed rename's folder sync was the last that ended a commit: a file saved next,
+        // outside any commit, is synced into its folder as no end of one.
+        const qx::testing::FileStepLog log;
+        ASSERT_TRUE(qx::writeFileAtomic(dir.filePath(QStringLiteral("after.txt")), "x"));
+        ASSERT_FALSE(log.steps().empty());
+        for (const auto &step : log.steps()) EXPECT_FALSE(step.endsACommit) << step.path.toStdString();
     }
     EXPECT_EQ(bytesOf(a), "old");
     conn.close();
