@@ -3,6 +3,7 @@
 
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
+#include "qx/business/GridSupport.h"
 #include "qx/business/Prent.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/LineFiles.h"

@@ -32,6 +32,7 @@
 #include "qx/testing/WriteWalk.h"
 
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>

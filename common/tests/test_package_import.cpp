@@ -3,6 +3,7 @@
 #include "test_package_fixture.h"
 
 #include "qx/Base64.h"
+#include "qx/Gbk.h"
 #include "qx/IniFile.h"
 #include "qx/Settings.h"
 #include "qx/common/InvoiceDataInit.h"

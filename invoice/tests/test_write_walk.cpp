@@ -875,7 +875,7 @@ const std::vector<Operation> &operations() {
                  "HJJE_WBXX=\"50.00\" HL=\"1\" HJJE_RMBXX=\"50.00\" BZ=\"156\" FKFS=\"02\">"
                  "<JSXMRow JSXM=\"装卸费\" DW=\"次\" DJ=\"50.00\" SL=\"1\"/></MainRow>"
                  "</InvoiceInfo></KPSJ>");
-             const QString path = w.fileOf(QStringLiteral("T0000001_KPSJ_walk.xml"), gbk::encode(xml));
+             const QString path = w.fileOf(QStringLiteral("T0000001_KPSJ_walk.xml"), qx::gbk::encode(xml));
              auto dlg = std::make_shared<Tfm_CSH_KPSJ>(nullptr, w.context(), w.operatorRight());
              dlg->edtPath->setText(path);
              return [dlg] {

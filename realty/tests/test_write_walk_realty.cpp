@@ -8,6 +8,7 @@
 #include "projects_fixture.h"
 #include "query_walk.h"
 
+#include "qx/common/CellPos.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/realty/RealCost.h"
 #include "qx/realty/RealExcel.h"
