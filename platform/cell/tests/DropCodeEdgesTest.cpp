@@ -147,6 +147,32 @@ TEST(DropCodeEdges, ABlockPastedOverNameAndCodeKeepsTheCodePasted) {
     EXPECT_EQ(ops.GetCellString(4, 3, 0), QStringLiteral("04"));
 }
 
+// A block pasted over a name empties its code standing outside the block, whatever the block's
+// shape: a row of cells with the name in its last column, a column with the name in its last row.
+TEST(DropCodeEdges, ABlockPastedOverANameEmptiesItsCodeWhateverTheBlocksShape) {
+    struct Case {
+        const char *what;
+        Range source;   // the block copied, its last cell holding the new name
+        int col, row;   // where it is pasted
+        CellAddress name, code;
+    };
+    const Case cases[] = {
+        {"a row of five", Range(1, 10, 5, 10), 1, 3, {5, 3, 0}, {7, 3, 0}},
+        {"a column of five", Range(2, 10, 2, 14), 2, 2, {2, 6, 0}, {4, 6, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkbookOps ops;
+        ops.SetDropCodeCell(c.name.col, c.name.row, 0, c.code.col, c.code.row);
+        ops.SetDropCellName(c.name.col, c.name.row, 0, QStringLiteral("现金"), QStringLiteral("01"));
+        ops.SetCellString(c.source.c2, c.source.r2, 0, QStringLiteral("转帐"));
+        ops.CopyRange(c.source.c1, c.source.r1, c.source.c2, c.source.r2);
+        ops.Paste(c.col, c.row, PasteKind::Contents, 0, 0);
+        EXPECT_EQ(ops.GetCellString(c.name.col, c.name.row, 0), QStringLiteral("转帐"));
+        EXPECT_EQ(ops.GetCellString(c.code.col, c.code.row, 0), QString());
+    }
+}
+
 // A declaration takes two cells of one sheet: one outside the sheet declares nothing and is
 // answered false; declared again, the drop cell has the new code cell only; column 0 takes it
 // back, and closing the file takes them all. The drop cells of a range are those whose name stands
