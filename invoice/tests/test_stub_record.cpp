@@ -236,6 +236,30 @@ TEST_F(StubTest, StubsOfTheOtherLayoutsAreSavedWithTheirRowsAndStock) {
     }
 }
 
+// The program's write of an item's name alone empties the item-class code of that row and of no
+// other, on every item row: each row's name is declared with its own row's code.
+TEST_F(StubTest, AnItemNameWrittenAloneEmptiesTheCodeOfItsOwnRowOnly) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    TInvoiceCell &e1 = *f.Entry1;
+    const auto ids = [&] {
+        QStringList out;
+        for (int i = 1; i <= kStubItemRows; ++i) out << e1.GetItId(i);
+        return out;
+    };
+    for (int i = 1; i <= kStubItemRows; ++i) choose1(f, e1.GetPos_ItName(i), QStringLiteral("代理业"));
+    const QStringList chosen = ids();
+    ASSERT_EQ(chosen, QStringList(kStubItemRows, QStringLiteral("012")));
+    for (int i = 1; i <= kStubItemRows; ++i) {
+        SCOPED_TRACE(i);
+        const TCellInfo p = e1.GetPos_ItName(i);
+        f.Cell_BB_1->SetCellString(p.Col, p.Row, p.Sheet, QStringLiteral("咨询业"));
+        QStringList expected = chosen;
+        expected[i - 1] = QString();
+        EXPECT_EQ(ids(), expected);
+        choose1(f, p, QStringLiteral("代理业"));
+    }
+}
+
 // Two item types share the name 咨询业, so its item-class code is not found: the roll form's row is
 // stored all the same, with the item it names and its amount, as the other templates store theirs.
 TEST_F(StubTest, RollStubKeepsARowWhoseItemClassHasNoSingleCode) {

@@ -33,6 +33,9 @@ TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
         {"the first sheet", {2, 3, 0}, {4, 3, 0}, Range(1, 1, 3, 5)},
         {"the second sheet, the name first", {1, 1, 1}, {lastCol, lastRow, 1}, Range(1, 1, 2, 2)},
         {"the second sheet, the code first", {lastCol, lastRow, 1}, {1, 1, 1}, Range(lastCol - 1, lastRow - 1, lastCol, lastRow)},
+        // A write of the name alone reaches neither the row below it nor the column after it.
+        {"the code right below the name", {3, 6, 0}, {3, 7, 0}, Range(1, 1, 4, 6)},
+        {"the code right after the name", {5, 9, 0}, {6, 9, 0}, Range(1, 1, 5, 12)},
     };
     const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
     for (const Place &p : places) {
@@ -144,6 +147,32 @@ TEST(DropCodeEdges, ABlockPastedOverNameAndCodeKeepsTheCodePasted) {
     EXPECT_EQ(ops.GetCellString(4, 3, 0), QStringLiteral("04"));
 }
 
+// A block pasted over a name empties its code standing outside the block, whatever the block's
+// shape: a row of cells with the name in its last column, a column with the name in its last row.
+TEST(DropCodeEdges, ABlockPastedOverANameEmptiesItsCodeWhateverTheBlocksShape) {
+    struct Case {
+        const char *what;
+        Range source;   // the block copied, its last cell holding the new name
+        int col, row;   // where it is pasted
+        CellAddress name, code;
+    };
+    const Case cases[] = {
+        {"a row of five", Range(1, 10, 5, 10), 1, 3, {5, 3, 0}, {7, 3, 0}},
+        {"a column of five", Range(2, 10, 2, 14), 2, 2, {2, 6, 0}, {4, 6, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkbookOps ops;
+        ops.SetDropCodeCell(c.name.col, c.name.row, 0, c.code.col, c.code.row);
+        ops.SetDropCellName(c.name.col, c.name.row, 0, QStringLiteral("现金"), QStringLiteral("01"));
+        ops.SetCellString(c.source.c2, c.source.r2, 0, QStringLiteral("转帐"));
+        ops.CopyRange(c.source.c1, c.source.r1, c.source.c2, c.source.r2);
+        ops.Paste(c.col, c.row, PasteKind::Contents, 0, 0);
+        EXPECT_EQ(ops.GetCellString(c.name.col, c.name.row, 0), QStringLiteral("转帐"));
+        EXPECT_EQ(ops.GetCellString(c.code.col, c.code.row, 0), QString());
+    }
+}
+
 // A declaration takes two cells of one sheet: one outside the sheet declares nothing and is
 // answered false; declared again, the drop cell has the new code cell only; column 0 takes it
 // back, and closing the file takes them all. The drop cells of a range are those whose name stands
@@ -231,6 +260,45 @@ TEST(DropCodeEdges, AnEmptiedCodeKeepsItsInputRule) {
 }
 
 namespace {
+// A drop cell declared only within a hold is paired with the text its name had before the hold,
+// whatever cell of a write's area the name is: the last row and column of an area cleared or of a
+// block pasted, the last column of a sheet wider than it is long, the last row of one longer than
+// it is wide.
+TEST(DropCodeEdges, ADropCellDeclaredWithinAHoldIsPairedWithTheNameItShowedBefore) {
+    struct Case {
+        const char *what;
+        int cols, rows;   // the sheet's size: its last column and row are one less
+        CellAddress name, code;
+        std::function<void(WorkbookOps &)> write;   // changes the name and leaves the code
+    };
+    const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
+    const std::vector<Case> cases{
+        {"an area cleared", 9, 21, {3, 5, 0}, {6, 8, 0}, [](WorkbookOps &o) { o.ClearArea(1, 1, 3, 5, 0, ClearKind::Contents); }},
+        {"a block pasted", 9, 21, {3, 5, 0}, {6, 8, 0}, [&](WorkbookOps &o) {
+             o.CopyRange(1, 15, 3, 17);   // empty but for its last cell
+             o.Paste(1, 3, PasteKind::Contents, 0, 0);
+         }},
+        {"a sheet wider than it is long", 12, 4, {11, 2, 0}, {1, 3, 0}, [&](WorkbookOps &o) { o.SetCellString(11, 2, 0, transfer); }},
+        {"a sheet longer than it is wide", 4, 30, {2, 29, 0}, {3, 1, 0}, [&](WorkbookOps &o) { o.SetCellString(2, 29, 0, transfer); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkbookOps ops;
+        ASSERT_TRUE(ops.workbook().setCols(0, c.cols));
+        ASSERT_TRUE(ops.workbook().setRows(0, c.rows));
+        ops.SetCellString(3, 17, 0, transfer);
+        ops.SetCellString(c.name.col, c.name.row, 0, cash);
+        ops.SetCellString(c.code.col, c.code.row, 0, QStringLiteral("01"));
+        {
+            const SheetOps::NamesTogether together(ops);
+            c.write(ops);
+            ops.SetDropCodeCell(c.name.col, c.name.row, 0, c.code.col, c.code.row);
+        }
+        EXPECT_NE(ops.GetCellString(c.name.col, c.name.row, 0), cash);
+        EXPECT_EQ(ops.GetCellString(c.code.col, c.code.row, 0), QString());
+    }
+}
+
 // A workbook handed on by a move (a template read into a fresh workbook and then put in place)
 // takes its drop cells' declarations with its cells; the one moved from keeps none.
 TEST(DropCodeEdges, AWorkbookMovedKeepsItsDeclarations) {

@@ -1021,20 +1021,61 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
 }
 
 // The program's Clear on a later sheet empties the code of the name it clears there, and leaves
-// the pair at the same place of the first sheet as it was.
+// the pair at the same place of the first sheet as it was. Clearing the contents keeps the name's
+// drop list.
 TEST_F(TCellInput, TheProgramsClearOnALaterSheetEmptiesTheCodeThere) {
     cell.InsertSheet(1, 1);
     for (int s : {0, 1}) {
         cell.SetDropCodeCell(2, 3, s, 4, 3);
         cell.SetDropCellName(2, 3, s, QStringLiteral("cash"), QStringLiteral("01"));
     }
+    cell.SetDroplistCell(2, 3, 1, QStringLiteral("cash\r\nbank\r\n"), 2);
     cell.SetCurSheet(1);
     cell.MoveToCell(2, 3);
     cell.Clear(1);
     EXPECT_EQ(cell.GetCellString(2, 3, 1), QString());
     EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
+    EXPECT_EQ(cell.workbook().inputRule(2, 3, 1).dropItems, (QStringList{QStringLiteral("cash"), QStringLiteral("bank")}));
     EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
     EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+}
+
+// The operator's change of a declared name on a later sheet empties the code declared for it
+// there, where the first sheet declares another code cell for the same place and holds text in
+// this one: the first sheet keeps all three.
+TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetEmptiesTheCodeDeclaredThere) {
+    cell.SetAllowPaste(true);
+    cell.InsertSheet(1, 1);
+    cell.SetDropCodeCell(2, 3, 0, 6, 3);
+    cell.SetDropCellName(2, 3, 0, QStringLiteral("cash"), QStringLiteral("01"));
+    cell.SetCellString(4, 3, 0, QStringLiteral("kept"));
+    cell.SetDropCodeCell(2, 3, 1, 4, 3);
+    cell.SetCurSheet(1);
+    const QString clipboard = QApplication::clipboard()->text();
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases{
+        {"another name typed", [&] { type(QStringLiteral("bank")); }},
+        {"Delete", [&] { QTest::keyClick(&cell, Qt::Key_Delete); }},
+        {"Ctrl+V", [&] {
+             QApplication::clipboard()->setText(QStringLiteral("bank"));
+             QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cell.SetDropCellName(2, 3, 1, QStringLiteral("cash"), QStringLiteral("01"));
+        cell.MoveToCell(2, 3);
+        c.act();
+        EXPECT_NE(cell.GetCellString(2, 3, 1), QStringLiteral("cash"));
+        EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
+        EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
+        EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("01"));
+        EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("kept"));
+    }
+    QApplication::clipboard()->setText(clipboard);
 }
 
 // A cut by either key is one step: one undo brings back the cell it emptied.
