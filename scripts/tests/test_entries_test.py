@@ -182,14 +182,15 @@ class Entries(unittest.TestCase):
 
     def test_typed_suites_blank_lines_costs_lines_and_the_defaults(self):
         # A typed suite's line carries a comment; a blank line ends no suite; a costs line of one
-        # word or three is no cost, one aligned by several blanks is; a suite whose every case has
+        # word or three is no cost, one aligned by several blanks is, and so is one on the list's first
+        # line, before any comment; a suite whose every case has
         # a cost is only entries of one; without --group a suite runs eight to an entry, without
         # --prefix the entries are named by their cases alone, and without --env they carry none.
         listing = ("Typed/0.  # TypeParam = int\n  First\n  Second\n\n  Third\n"
                    "Nine.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
                    "Eight.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
                    "Heavy.\n  X\n  Y\n")
-        costs = "# the costs\nNine.B\nNine.C 4.0 extra\nEight.I 2.5\nHeavy.X 3.0\nHeavy.Y    4.5\n"
+        costs = "Eight.I 2.5\n# the costs\nNine.B\nNine.C 4.0 extra\nHeavy.X 3.0\nHeavy.Y    4.5\n"
         run, out = run_script(self.folder, planted_program(self.folder, listing), group=None, costs_text=costs,
                               prefix=None, env=())
         self.assertEqual(run.returncode, 0, run.stderr)
