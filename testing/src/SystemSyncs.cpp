@@ -7,7 +7,10 @@
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -48,6 +51,30 @@ int passOn(SyncCall real, int fd) {
     return rc;
 }
 
+// The cuts a test refuses: of files whose path holds gCutPart, with gCutRefusal.
+std::atomic<int> gCutRefusal{0}, gCutsRefused{0};
+std::string gCutPart;  // set and cleared only while no cut is refused
+
+int cutRefusal(int fd) {
+    if (gCutRefusal == 0) return 0;
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+    if (n <= 0 || std::string(path, size_t(n)).find(gCutPart) == std::string::npos) return 0;
+    ++gCutsRefused;
+    return gCutRefusal;
+}
+
+using CutCall = int (*)(int, off_t);
+
+int passOnCut(const char *name, int fd, off_t length) {
+    if (const int refused = cutRefusal(fd)) {
+        errno = refused;
+        return -1;
+    }
+    return reinterpret_cast<CutCall>(::dlsym(RTLD_NEXT, name))(fd, length);
+}
+
 }  // namespace
 
 // In front of the system library: the program and the libraries it loads call these.
@@ -60,6 +87,10 @@ extern "C" int fdatasync(int fd) {
     static const SyncCall real = systemCall("fdatasync");
     return passOn(real, fd);
 }
+
+extern "C" int ftruncate(int fd, off_t length) { return passOnCut("ftruncate", fd, length); }
+
+extern "C" int ftruncate64(int fd, off_t length) { return passOnCut("ftruncate64", fd, length); }
 
 namespace qx::testing {
 
@@ -88,5 +119,15 @@ FileSyncsRefused::FileSyncsRefused(int systemError) {
 FileSyncsRefused::~FileSyncsRefused() { gRefusal = 0; }
 
 int FileSyncsRefused::hits() const { return gRefused; }
+
+FileCutsRefused::FileCutsRefused(int systemError, const QString &pathPart) {
+    gCutPart = QFile::encodeName(pathPart).toStdString();
+    gCutsRefused = 0;
+    gCutRefusal = systemError;
+}
+
+FileCutsRefused::~FileCutsRefused() { gCutRefusal = 0; }
+
+int FileCutsRefused::hits() const { return gCutsRefused; }
 
 }  // namespace qx::testing

@@ -7,6 +7,7 @@
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 #include "qx/testing/PowerCut.h"
+#include "qx/testing/SystemSyncs.h"
 
 #include "StepVfs.h"
 
@@ -627,8 +628,9 @@ TEST_F(JointTest, APowerCutWhileTheOpeningSettlesACopiedFolderEndsAsTheUncutOpen
 
 // A commit killed at each step, then the folder copied: the opening in the new place, which rewrites
 // the super-journal's list and points each journal at it, meets the disk refusing each of those
-// steps (a write, the written file's sync, the list's rename). The opening fails with the step
-// said, and the next opening settles the folder as an opening that met no refusal.
+// steps (a write, the written file's sync, the list's rename, the cut of the list where its write
+// ends). The opening fails with the step said, and the next opening settles the folder as an
+// opening that met no refusal.
 TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNextOpeningSettlesIt) {
     const StepsInstalled steps;
     struct Refusal {
@@ -681,12 +683,30 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
             EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
             ++walked[k];
         }
-        // The new list's name held by a folder: its opening fails, said as the write it is, with
-        // the system's own cause.
         if (std::none_of(taken.begin(), taken.end(), [](const qx::testing::FileStepLog::Step &s) {
                 return s.step == qx::FileStep::Write && s.path.endsWith(QStringLiteral("-qx"));
             }))
             return;
+        // The disk refusing to cut the new list where its write ends (the system's own call, not a
+        // step the program asks about): the opening fails with the write said, and the next one settles.
+        ASSERT_TRUE(QDir(there).removeRecursively());
+        ASSERT_TRUE(copyFiles(original, there));
+        {
+            const qx::testing::FileCutsRefused cuts(EIO, QStringLiteral("-qx"));
+            try {
+                held(there);
+                ADD_FAILURE() << "the opening settled the copy past a list it could not cut";
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot write ")) && e.message().endsWith(QStringLiteral("-qx")))
+                    << e.message().toStdString();
+                EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+            }
+            EXPECT_GT(cuts.hits(), 0);
+        }
+        EXPECT_EQ(held(there), uncut);
+        EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+        // The new list's name held by a folder: its opening fails, said as the write it is, with
+        // the system's own cause.
         ASSERT_TRUE(QDir(there).removeRecursively());
         ASSERT_TRUE(copyFiles(original, there));
         for (const QString &super : QDir(there).entryList({QStringLiteral("*-mj*")}, QDir::Files))

@@ -26,4 +26,16 @@ public:
     int hits() const;
 };
 
+// While it lives, the system refuses every cut (ftruncate) of a file whose path holds `pathPart`
+// with `systemError`, as a failing medium does; the cuts of other files go through.
+class FileCutsRefused {
+public:
+    FileCutsRefused(int systemError, const QString &pathPart);
+    ~FileCutsRefused();
+    FileCutsRefused(const FileCutsRefused &) = delete;
+    FileCutsRefused &operator=(const FileCutsRefused &) = delete;
+    // The cuts refused so far.
+    int hits() const;
+};
+
 }  // namespace qx::testing
