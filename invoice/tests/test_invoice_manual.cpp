@@ -439,6 +439,23 @@ TEST_F(ManualTest, WhatIsStoredAsTheCurrencyIsTheIdOfTheNameShown) {
     qx::testing::expectProgramWritesKeepNamesAndCodes(*form->Cell_BB, filling);
 }
 
+// The confirmation's template opened by its own set-up, as the openers of a template run it, holds
+// the currency with its id as the entry's does: a name written with its id takes the id, a name
+// written alone leaves none.
+TEST_F(ManualTest, ConfirmationOpenedOnItsOwnKeepsTheCurrencyIdWithItsName) {
+    Tfm_InvoiceMakeOut_ManualConfirm confirm(nullptr, trans.get(), &user);
+    confirm.ModelType = QStringLiteral("018");
+    confirm.CellFileName = qx::common::TInvoiceCommonClass::GetCellFileName(confirm.ModelType);
+    confirm.PsetListValue();
+    confirm.PcellInit();
+    auto &s = *confirm.Cell_BB;
+    ASSERT_GT(s.workbook().cols(0), m::CurrencyId.col) << dialogs.messages().join('|').toStdString();
+    s.SetDropCellName(m::CurrencyName.col, m::CurrencyName.row, 0, QStringLiteral("美元"), QStringLiteral("840"));
+    EXPECT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QStringLiteral("840"));
+    s.SetCellString(m::CurrencyName.col, m::CurrencyName.row, 0, m::kYuanName);
+    EXPECT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QString());
+}
+
 TEST_F(ManualTest, ChangeStopsOnAFaultySheet) {
     const QString key = record();
     std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
