@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """cmake/qx_test_entries.py over a planted test program: every listed case runs in exactly one
-CTest entry; a case the costs name keeps an entry of its own under its own name; the others of a
-suite share entries of at most the group's size, spread evenly; a suite's single case keeps its
-own name; only entries of one case are marked skipped by a skip; names with brackets and the
-parameterised cases' comments come through; a program whose listing fails writes nothing.
+CTest entry, the entries following the listing's order of suites; a case the costs name keeps an
+entry of its own under its own name; the others of a suite share entries of at most the group's
+size, spread evenly; a suite's single case keeps its own name; only entries of one case are marked
+skipped by a skip; names with brackets and the parameterised cases' comments come through; a
+program whose listing fails writes nothing.
 
 Usage: test_entries_test.py [path of qx_test_entries.py]
 """
@@ -129,6 +130,9 @@ class Entries(unittest.TestCase):
         # A suite's one remaining case keeps its own name.
         for single in ("Single.Only", "Walk/Steps.Each/Open", "Odd.Name]]Here"):
             self.assertEqual(entries[single][0], [single])
+        # The entries are written suite by suite in the order the program lists its suites.
+        suites = [flt[0].split(".", 1)[0] for flt, _ in entries.values()]
+        self.assertEqual(suites, sorted(suites, key=["Small", "Single", "Walk/Steps", "Odd"].index))
 
     def test_only_an_entry_of_one_case_is_skipped_by_a_skip(self):
         run, out = run_script(self.folder, planted_program(self.folder, LISTING))
@@ -251,7 +255,8 @@ class Entries(unittest.TestCase):
         self.assertEqual([f for f in os.listdir(self.folder) if f.startswith("entries")], ["entries.cmake"])
 
     def test_the_written_file_is_read_by_cmake(self):
-        run, out = run_script(self.folder, planted_program(self.folder, LISTING))
+        # A name holding runs of both "]]" and "]=]" needs a bracket longer than either.
+        run, out = run_script(self.folder, planted_program(self.folder, LISTING + "Runs.\n  Both]]And]=]Here\n"))
         self.assertEqual(run.returncode, 0, run.stderr)
         probe = os.path.join(self.folder, "probe.cmake")
         with open(probe, "w", encoding="utf-8") as f:
@@ -259,7 +264,8 @@ class Entries(unittest.TestCase):
                     "function(set_tests_properties)\nendfunction()\ninclude(\"%s\")\n" % out)
         cm = subprocess.run(["cmake", "-P", probe], capture_output=True, text=True)
         self.assertEqual(cm.returncode, 0, cm.stderr)
-        self.assertIn("entry Odd.Name]]Here", cm.stdout)
+        self.assertIn("entry Odd.Name]]Here\n", cm.stdout)
+        self.assertIn("entry Runs.Both]]And]=]Here\n", cm.stdout)
         self.assertEqual(cm.stdout.count("-- entry "), len(parsed(out)))
 
     def test_ctest_runs_every_case_once_in_its_folder_with_its_environment(self):
