@@ -185,6 +185,48 @@ TEST_F(StubTest, ARowWhoseItemNameIsBlanksStoresNoItem) {
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("2"));
 }
 
+// The roll form's settlement statements sit in the collected-on-behalf column and wait for their
+// row's item name, not for the text beside it: the first row's statement moved to a row where the
+// template has a label in the foot-item column and no item name does not run, and only one row is
+// stored.
+TEST_F(StubTest, ARollStatementWaitsForItsRowsItemNameAlone) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("009"));
+    TInvoiceCell &e1 = *f.Entry1;
+    auto &book = *f.Cell_BB_1;
+    const int col = statementColumn(StatementKind::Collected, book.GetCols(0));
+    const int name = e1.GetPos_ItName(1).Col, foot = e1.GetPos_FootItem(1).Col;
+    const int from = e1.GetPos_ItName(1).Row;
+    ASSERT_FALSE(book.GetCellString(col, from, 0).trimmed().isEmpty()) << "the first row has no statement";
+    int to = 1;
+    const auto blank = [&](int c, int r) { return book.GetCellString(c, r, 0).trimmed().isEmpty(); };
+    while (to < book.GetRows(0) && !(blank(col, to) && blank(name, to) && blank(foot, to))) ++to;
+    ASSERT_LT(to, book.GetRows(0)) << "the template has no empty row";
+    book.SetCellString(col, to, 0, book.GetCellString(col, from, 0));
+    book.SetCellString(col, from, 0, QString());
+    book.SetCellString(foot, to, 0, QStringLiteral("备注"));
+
+    const TCellInfo date = e1.GetPos_MakeOutDate();
+    book.SetCellDateTime(date.Col, date.Row, 0, QStringLiteral("2012-05-09"));
+    choose1(f, e1.GetPos_TtName(), QStringLiteral("服务业"));
+    choose1(f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
+    for (int i = 1; i <= 2; ++i) {
+        choose1(f, e1.GetPos_ItName(i), QStringLiteral("代理业"));
+        key1(f, e1.GetPos_FootItem(i), QStringLiteral("代理费"));
+    }
+    for (TInvoiceCell *e : {&e1, f.Entry2.get()}) {
+        e->SetCurCode(code());
+        e->SetCurNum(QStringLiteral("00000027"));
+        e->SetPayName(QStringLiteral("卷式付款方"));
+        for (int i = 1; i <= 2; ++i) {
+            e->SetPrice(i, 10.0 * i);
+            e->SetNum(i, 1);
+        }
+    }
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
+}
+
 // A statement cell must hold its statement as text: one that a formula makes is refused even when
 // it reads as the template's own statement, and nothing is stored.
 TEST_F(StubTest, AStatementThatAFormulaMakesIsRefused) {

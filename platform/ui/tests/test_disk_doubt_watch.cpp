@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -62,6 +63,33 @@ private:
     QEvent::Type type_;
 };
 
+// Starts this test again in a new process, with `vars` added to its environment.
+std::unique_ptr<QProcess> startThisTestAnew(const QList<std::pair<QString, QString>> &vars) {
+    const ::testing::TestInfo *self = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : vars) env.insert(name, value);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
+    return p;
+}
+
+void expectPassed(QProcess &p) {
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) p.kill();
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+                out.contains(QStringLiteral("[  PASSED  ] 1 test")))
+        << qPrintable(out);
+}
+
+QPointingDevice *touchScreen() {
+    static QPointingDevice *const screen = QTest::createTouchDevice();
+    return screen;
+}
+
 }  // namespace
 
 // A save behind the operator's input in a form over the main window (a loop of its own) is said
@@ -92,13 +120,10 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
              (void)qApp->notify(w->window()->windowHandle(), &e);
          },
          true},
+        // The finger is still down when the form waits: the touch's start is the operator's input.
         {"a touch",
          QEvent::TouchBegin,
-         [](QWidget *w) {
-             static QPointingDevice *const screen = QTest::createTouchDevice();
-             QTest::touchEvent(w, screen).press(0, QPoint(5, 5), w);
-             QTest::touchEvent(w, screen).release(0, QPoint(5, 5), w);
-         },
+         [](QWidget *w) { QTest::touchEvent(w, touchScreen()).press(0, QPoint(5, 5), w); },
          true},
         {"a key the program sends",
          QEvent::KeyPress,
@@ -124,6 +149,7 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &form, [&] {
                 if (!given || !form.isVisible()) return;
                 saidInTheForm = d.messages();
+                if (c.type == QEvent::TouchBegin) QTest::touchEvent(save, touchScreen()).release(0, QPoint(5, 5), save);
                 form.accept();
             });
         runAsOperatorAction([&] {
@@ -157,29 +183,43 @@ TEST(DiskDoubtWatch, AProgramsFirstDoubtIsSaidWhateverItsCause) {
         EXPECT_TRUE(d.messages().front().startsWith(kNote)) << qPrintable(d.messages().front());
         return;
     }
-    const ::testing::TestInfo *self = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(self->test_suite_name()),
-                                                                     QLatin1String(self->name()));
     std::vector<std::unique_ptr<QProcess>> runs;
-    for (int cause = int(qx::WriteCause::None) + 1; cause <= int(qx::WriteCause::Empty); ++cause) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QX_TEST_FIRST_DOUBT"), QString::number(cause));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(), {filter});
-        runs.push_back(std::move(p));
-    }
+    for (int cause = int(qx::WriteCause::None) + 1; cause <= int(qx::WriteCause::Empty); ++cause)
+        runs.push_back(startThisTestAnew({{QStringLiteral("QX_TEST_FIRST_DOUBT"), QString::number(cause)}}));
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        QProcess &p = *runs[i];
         SCOPED_TRACE(i + 1);
-        const bool ended = p.waitForFinished(120000);
-        if (!ended) p.kill();
-        const QString out = QString::fromUtf8(p.readAll());
-        EXPECT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
-                    out.contains(QStringLiteral("[  PASSED  ] 1 test")))
-            << qPrintable(out);
+        expectPassed(*runs[i]);
     }
+}
+
+// A program whose first loop, before it ever waited, runs an action that waits itself (a startup
+// step asking the bureau): that wait, one loop in, is no end of the action, and the doubt noted
+// before it is said once the program's loop waits. Only a new process shows the first state.
+TEST(DiskDoubtWatch, AWaitOfTheProgramsFirstActionIsNoEndOfIt) {
+    if (!qgetenv("QX_TEST_FIRST_WAIT").isEmpty()) {
+        ScriptedDialogs d;
+        qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+        QEventLoop program;
+        QStringList saidInTheWait;
+        // Posted, so it runs before the program's loop first waits.
+        QMetaObject::invokeMethod(
+            &program,
+            [&] {
+                runAsOperatorAction([] {});
+                saidInTheWait = d.messages();
+                program.quit();
+            },
+            Qt::QueuedConnection);
+        program.exec();
+        EXPECT_EQ(saidInTheWait, QStringList());
+        runAsOperatorAction([] {});
+        EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
+        return;
+    }
+    // Qt's own event loop, which delivers posted events before it first waits (the GLib one says
+    // it waits before it delivers anything), as without GLib.
+    expectPassed(*startThisTestAnew({{QStringLiteral("QX_TEST_FIRST_WAIT"), QStringLiteral("1")},
+                                     {QStringLiteral("QT_NO_GLIB"), QStringLiteral("1")}}));
 }
 
 // Input given while no loop ran (a handler called directly) ends with the first loop that waits.
