@@ -745,6 +745,30 @@ TEST(WholeRestore, ANewFolderAnUndoingLeftBothPlacedAndStagedGoesFromTheFolderAt
     EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
 }
 
+// A restore killed after it set a folder aside, the rename on the disk in the folder of entries set
+// aside but not yet out of the program folder (as a power cut between the two folders' syncs leaves
+// it): the next start sets the folder aside again over the one already there and puts the backup's
+// in place.
+TEST(WholeRestore, AFolderSetAsideButStillInPlaceIsSetAsideAgainAtTheNextStart) {
+    const QString entry = QStringLiteral("/DB");
+    const auto steps = stepsOf([](Folders &f) { EXPECT_TRUE(restoreFolder(f.copy(), f.program).done); });
+    size_t setAside = steps.size();
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].step == qx::FileStep::Rename && steps[i].path.endsWith(QStringLiteral("/.restore-aside") + entry)) setAside = i;
+    ASSERT_LT(setAside, steps.size());
+    Folders f;
+    auto restored = treeOf(f.program);
+    for (const auto &[k, v] : treeOf(f.copy())) restored[k] = v;
+    ASSERT_TRUE(qx::testing::killedAtFileStep(setAside + 1, [&] { static_cast<void>(restoreFolder(f.copy(), f.program)); }));
+    const QString aside = f.program + QStringLiteral("/.restore-aside") + entry;
+    ASSERT_FALSE(QFileInfo::exists(f.program + entry));
+    ASSERT_TRUE(QFileInfo(aside + QStringLiteral("/taxdb.db")).isFile());
+    for (const auto &[k, v] : treeOf(aside, QDir::Files)) put(f.program + entry + QLatin1Char('/') + k, v);
+    QString why;
+    EXPECT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
+    EXPECT_EQ(treeOf(f.program), restored) << show(treeOf(f.program));
+}
+
 // The journal's removal, the step that ends a restore, refused by the disk as a step of the restore
 // (not as a clean-up after it): the restore is undone, the folder as it was, and the cause said.
 TEST(WholeRestore, AJournalWhoseRemovalTheDiskRefusesUndoesTheRestore) {

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "FewKdfRounds.h"
@@ -577,6 +578,58 @@ TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFol
     EXPECT_GT(killedOld, 0);
     EXPECT_GT(killedNew, 0);
     EXPECT_GT(refused, 0);
+}
+
+// A super-journal of this folder that lists a journal of another folder, one that names a
+// super-journal of the same name in a third folder: the opening leaves that journal as it is (it
+// is not this folder's to settle).
+TEST_F(JointTest, AJournalOfAnotherFolderListedByThisFoldersSuperJournalIsLeftAsItIs) {
+    const StepsInstalled steps;
+    QTemporaryDir root;
+    const QString here = root.filePath(QStringLiteral("程序/DB")), third = root.filePath(QStringLiteral("third/DB")),
+                  other = root.filePath(QStringLiteral("other"));
+    // The last kill that leaves the super-journal, both journals naming it by then.
+    const auto superLeft = [&](int at) {
+        QDir(root.path()).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(here));
+        if (!killedInTheCommit(here, at)) return std::optional<QString>();
+        const QStringList supers = QDir(here).entryList({QStringLiteral("*-mj*")}, QDir::Files);
+        return std::optional<QString>(supers.value(0));
+    };
+    int last = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 500) << "the commit did not end";
+        const auto super = superLeft(at);
+        if (!super) break;
+        if (!super->isEmpty()) last = at;
+    }
+    ASSERT_GT(last, 0);
+    const QString super = superLeft(last).value_or(QString());
+    ASSERT_FALSE(super.isEmpty());
+    // A copy of the folder whose first opening pointed its journals at its own super-journal of
+    // that name; the second's journal, still needed there, taken to another folder.
+    ASSERT_TRUE(copyFiles(here, third));
+    {
+        Connection a;
+        a.open(third + QStringLiteral("/first.db"), QStringLiteral("first key"));
+    }
+    ASSERT_GT(QFileInfo(third + QStringLiteral("/second.db-journal")).size(), 0);
+    ASSERT_TRUE(QDir().mkpath(other));
+    const QString foreignJournal = other + QStringLiteral("/other.db-journal");
+    ASSERT_TRUE(QFile::copy(third + QStringLiteral("/second.db-journal"), foreignJournal));
+    const auto foreignBefore = snapshot(other);
+    {
+        QFile list(here + QLatin1Char('/') + super);
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        const QByteArray entry = QFile::encodeName(foreignJournal) + '\0';
+        ASSERT_EQ(list.write(entry), entry.size());
+    }
+    // Whatever the opening makes of such a commit, it writes nothing into the other folder.
+    try {
+        static_cast<void>(held(here));
+    } catch (const Error &) {  // caught: a commit over two folders need not open here; only the other folder is looked at
+    }
+    EXPECT_TRUE(snapshot(other) == foreignBefore) << "the opening changed a journal of another folder";
 }
 
 // A commit killed at each step, then the folder copied (or moved: the original gone), and the power
