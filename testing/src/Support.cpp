@@ -253,9 +253,16 @@ int pdfPages(const QString &pdf) {
 
 bool withoutWidgets() { return qEnvironmentVariableIsSet("QX_TEST_NO_WIDGETS"); }
 
+QProcessEnvironment testProgramAnewEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
 bool runWithoutWidgets(const QString &filter, QString *output) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = testProgramAnewEnvironment();
     env.insert(QStringLiteral("QX_TEST_NO_WIDGETS"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -67,7 +67,7 @@ private:
 std::unique_ptr<QProcess> startThisTestAnew(const QList<std::pair<QString, QString>> &vars) {
     const ::testing::TestInfo *self = ::testing::UnitTest::GetInstance()->current_test_info();
     auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = qx::testing::testProgramAnewEnvironment();
     for (const auto &[name, value] : vars) env.insert(name, value);
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);

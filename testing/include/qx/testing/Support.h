@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QPointF>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -103,6 +104,11 @@ QPointF wordPosition(const QString &pdf, const QString &word);
 inline double wordLeft(const QString &pdf, const QString &word) { return wordPosition(pdf, word).x(); }
 // The page count of a PDF; -1 when it cannot be read.
 int pdfPages(const QString &pdf);
+
+// The environment of a new process of this test program that runs tests the caller names: this
+// process's own, less what would make the new one run another share of them (the shard of a
+// sharded run) or write over this one's report.
+QProcessEnvironment testProgramAnewEnvironment();
 
 // True in a test program started by runWithoutWidgets: it runs under a QCoreApplication, where
 // creating a widget ends the process.
