@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include <array>
+#include <vector>
 
 // The first column of the first row of a query ("" when there is none).
 inline QString one(qx::db::Connection &c, const QString &sql) {
@@ -90,6 +91,32 @@ public:
         }
         f.Cell_BB_1->CalculateAll();
         f.Cell_BB_2->CalculateAll();
+    }
+
+    // One row of a roll stub (009): its item, the text beside it, its price and quantity.
+    struct RollRow {
+        QString item, foot;
+        double price, count;
+    };
+    // The head and `rows` of a roll stub (009) keyed into both entries, dated 2012-05-09.
+    static void keyRoll(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &number,
+                        const std::vector<RollRow> &rows) {
+        auto &e1 = *f.Entry1;
+        const qx::invoice::TCellInfo date = e1.GetPos_MakeOutDate();
+        f.Cell_BB_1->SetCellDateTime(date.Col, date.Row, 0, QStringLiteral("2012-05-09"));
+        choose1(f, e1.GetPos_TtName(), QStringLiteral("服务业"));
+        choose1(f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
+        for (int i = 1; i <= int(rows.size()); ++i) choose1(f, e1.GetPos_ItName(i), rows[size_t(i - 1)].item);
+        for (int i = 1; i <= int(rows.size()); ++i) key1(f, e1.GetPos_FootItem(i), rows[size_t(i - 1)].foot);
+        for (auto *e : {&e1, f.Entry2.get()}) {
+            e->SetCurCode(code());
+            e->SetCurNum(number);
+            e->SetPayName(QStringLiteral("卷式付款方"));
+            for (int i = 1; i <= int(rows.size()); ++i) {
+                e->SetPrice(i, rows[size_t(i - 1)].price);
+                e->SetNum(i, rows[size_t(i - 1)].count);
+            }
+        }
     }
 
 protected:

@@ -266,23 +266,8 @@ TEST_F(StubTest, RollStubKeepsARowWhoseItemClassHasNoSingleCode) {
     exec(QStringLiteral("insert into ZN_ITEMTYPE (IT_CODE, IT_NAME) values ('014', '咨询业')"));
     auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("009"));
     TInvoiceCell &e1 = *f.Entry1;
-    const TCellInfo date = e1.GetPos_MakeOutDate();
-    f.Cell_BB_1->SetCellDateTime(date.Col, date.Row, 0, QStringLiteral("2012-05-09"));
-    choose1(f, e1.GetPos_TtName(), QStringLiteral("服务业"));
-    choose1(f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
-    choose1(f, e1.GetPos_ItName(1), QStringLiteral("咨询业"));
-    choose1(f, e1.GetPos_ItName(2), QStringLiteral("代理业"));
-    key1(f, e1.GetPos_FootItem(1), QStringLiteral("咨询费"));
-    key1(f, e1.GetPos_FootItem(2), QStringLiteral("代理费"));
-    for (TInvoiceCell *e : {&e1, f.Entry2.get()}) {
-        e->SetCurCode(code());
-        e->SetCurNum(QStringLiteral("00000026"));
-        e->SetPayName(QStringLiteral("卷式付款方"));
-        e->SetPrice(1, 12.5);
-        e->SetNum(1, 2);
-        e->SetPrice(2, 5);
-        e->SetNum(2, 1);
-    }
+    keyRoll(f, QStringLiteral("00000026"), {{QStringLiteral("咨询业"), QStringLiteral("咨询费"), 12.5, 2},
+                                            {QStringLiteral("代理业"), QStringLiteral("代理费"), 5, 1}});
     f.Cell_BB_1->CalculateAll();
     f.Cell_BB_2->CalculateAll();
     EXPECT_TRUE(e1.GetItId(1).isEmpty());

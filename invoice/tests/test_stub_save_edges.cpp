@@ -205,23 +205,8 @@ TEST_F(StubTest, ARollStatementWaitsForItsRowsItemNameAlone) {
     book.SetCellString(col, from, 0, QString());
     book.SetCellString(foot, to, 0, QStringLiteral("备注"));
 
-    const TCellInfo date = e1.GetPos_MakeOutDate();
-    book.SetCellDateTime(date.Col, date.Row, 0, QStringLiteral("2012-05-09"));
-    choose1(f, e1.GetPos_TtName(), QStringLiteral("服务业"));
-    choose1(f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
-    for (int i = 1; i <= 2; ++i) {
-        choose1(f, e1.GetPos_ItName(i), QStringLiteral("代理业"));
-        key1(f, e1.GetPos_FootItem(i), QStringLiteral("代理费"));
-    }
-    for (TInvoiceCell *e : {&e1, f.Entry2.get()}) {
-        e->SetCurCode(code());
-        e->SetCurNum(QStringLiteral("00000027"));
-        e->SetPayName(QStringLiteral("卷式付款方"));
-        for (int i = 1; i <= 2; ++i) {
-            e->SetPrice(i, 10.0 * i);
-            e->SetNum(i, 1);
-        }
-    }
+    keyRoll(f, QStringLiteral("00000027"), {{QStringLiteral("代理业"), QStringLiteral("代理费"), 10, 1},
+                                            {QStringLiteral("代理业"), QStringLiteral("代理费"), 20, 1}});
     dialogs.queueButton(qx::ui::Ok);
     ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));

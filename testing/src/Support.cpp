@@ -253,17 +253,12 @@ int pdfPages(const QString &pdf) {
 
 bool withoutWidgets() { return qEnvironmentVariableIsSet("QX_TEST_NO_WIDGETS"); }
 
-QProcessEnvironment testProgramAnewEnvironment() {
+bool runThisProgramAnew(const QString &filter, const QList<std::pair<QString, QString>> &vars, QString *output) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
         env.remove(QString::fromLatin1(name));
-    return env;
-}
-
-bool runWithoutWidgets(const QString &filter, QString *output) {
+    for (const auto &[name, value] : vars) env.insert(name, value);
     QProcess p;
-    QProcessEnvironment env = testProgramAnewEnvironment();
-    env.insert(QStringLiteral("QX_TEST_NO_WIDGETS"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
@@ -275,6 +270,10 @@ bool runWithoutWidgets(const QString &filter, QString *output) {
     // A filter that names nothing also ends with 0: at least one test must have passed.
     static const QRegularExpression passed(QStringLiteral("\\[  PASSED  \\] ([1-9][0-9]*) test"));
     return passed.match(text).hasMatch() && !text.contains(QStringLiteral("[  SKIPPED ]"));
+}
+
+bool runWithoutWidgets(const QString &filter, QString *output) {
+    return runThisProgramAnew(filter, {{QStringLiteral("QX_TEST_NO_WIDGETS"), QStringLiteral("1")}}, output);
 }
 
 void screenshot(QWidget *form, const QString &name) {

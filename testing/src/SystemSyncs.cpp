@@ -67,12 +67,13 @@ int cutRefusal(int fd) {
 
 using CutCall = int (*)(int, off_t);
 
-int passOnCut(const char *name, int fd, off_t length) {
+// Runs the system's own cut of `fd`, unless a test refuses it.
+int passOnCut(CutCall real, int fd, off_t length) {
     if (const int refused = cutRefusal(fd)) {
         errno = refused;
         return -1;
     }
-    return reinterpret_cast<CutCall>(::dlsym(RTLD_NEXT, name))(fd, length);
+    return real(fd, length);
 }
 
 }  // namespace
@@ -88,9 +89,15 @@ extern "C" int fdatasync(int fd) {
     return passOn(real, fd);
 }
 
-extern "C" int ftruncate(int fd, off_t length) { return passOnCut("ftruncate", fd, length); }
+extern "C" int ftruncate(int fd, off_t length) {
+    static const auto real = reinterpret_cast<CutCall>(::dlsym(RTLD_NEXT, "ftruncate"));
+    return passOnCut(real, fd, length);
+}
 
-extern "C" int ftruncate64(int fd, off_t length) { return passOnCut("ftruncate64", fd, length); }
+extern "C" int ftruncate64(int fd, off_t length) {
+    static const auto real = reinterpret_cast<CutCall>(::dlsym(RTLD_NEXT, "ftruncate64"));
+    return passOnCut(real, fd, length);
+}
 
 namespace qx::testing {
 

@@ -740,38 +740,35 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
                 return s.step == qx::FileStep::Write && s.path.endsWith(QStringLiteral("-qx"));
             }))
             return;
-        // The disk refusing to cut the new list where its write ends (the system's own call, not a
-        // step the program asks about): the opening fails with the write said, and the next one settles.
-        ASSERT_TRUE(QDir(there).removeRecursively());
-        ASSERT_TRUE(copyFiles(original, there));
-        {
-            const qx::testing::FileCutsRefused cuts(EIO, QStringLiteral("-qx"));
+        // The opening of a fresh copy fails at the new list's write, said as that write with `cause`.
+        const auto listWriteFails = [&](qx::WriteCause cause, const std::function<void()> &before) {
+            ASSERT_TRUE(QDir(there).removeRecursively());
+            ASSERT_TRUE(copyFiles(original, there));
+            before();
             try {
                 held(there);
-                ADD_FAILURE() << "the opening settled the copy past a list it could not cut";
+                ADD_FAILURE() << "the opening settled the copy past a list it could not write";
             } catch (const Error &e) {
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot write ")) && e.message().endsWith(QStringLiteral("-qx")))
                     << e.message().toStdString();
-                EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+                EXPECT_EQ(e.cause(), cause);
             }
-            EXPECT_GT(cuts.hits(), 0);
-        }
+        };
+        // The disk refusing to cut the new list where its write ends (the system's own call, not a
+        // step the program asks about): the opening fails with the write said, and the next one settles.
+        std::optional<qx::testing::FileCutsRefused> cuts;
+        listWriteFails(qx::WriteCause::DeviceError, [&] { cuts.emplace(EIO, QStringLiteral("-qx")); });
+        ASSERT_TRUE(cuts);
+        EXPECT_GT(cuts->hits(), 0);
+        cuts.reset();
         EXPECT_EQ(held(there), uncut);
         EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
         // The new list's name held by a folder: its opening fails, said as the write it is, with
         // the system's own cause.
-        ASSERT_TRUE(QDir(there).removeRecursively());
-        ASSERT_TRUE(copyFiles(original, there));
-        for (const QString &super : QDir(there).entryList({QStringLiteral("*-mj*")}, QDir::Files))
-            ASSERT_TRUE(QDir().mkpath(there + QLatin1Char('/') + super + QStringLiteral("-qx/in-the-way")));
-        try {
-            held(there);
-            ADD_FAILURE() << "the opening settled the copy past a list it could not write";
-        } catch (const Error &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot write ")) && e.message().endsWith(QStringLiteral("-qx")))
-                << e.message().toStdString();
-            EXPECT_EQ(e.cause(), qx::WriteCause::FolderInWay);
-        }
+        listWriteFails(qx::WriteCause::FolderInWay, [&] {
+            for (const QString &super : QDir(there).entryList({QStringLiteral("*-mj*")}, QDir::Files))
+                ASSERT_TRUE(QDir().mkpath(there + QLatin1Char('/') + super + QStringLiteral("-qx/in-the-way")));
+        });
         ++inTheWay;
     });
     for (size_t k = 0; k < std::size(refusals); ++k) EXPECT_GT(walked[k], 0) << k;

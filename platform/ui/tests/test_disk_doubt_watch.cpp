@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointingDevice>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -22,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 using namespace qx::ui;
 using qx::testing::runAsOperatorAction;
@@ -63,25 +60,12 @@ private:
     QEvent::Type type_;
 };
 
-// Starts this test again in a new process, with `vars` added to its environment.
-std::unique_ptr<QProcess> startThisTestAnew(const QList<std::pair<QString, QString>> &vars) {
+// Runs this test again in a new process, with `vars` added to its environment, and expects it passed.
+void expectPassedAnew(const QList<std::pair<QString, QString>> &vars) {
     const ::testing::TestInfo *self = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = qx::testing::testProgramAnewEnvironment();
-    for (const auto &[name, value] : vars) env.insert(name, value);
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QCoreApplication::applicationFilePath(),
-             {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
-    return p;
-}
-
-void expectPassed(QProcess &p) {
-    const bool ended = p.waitForFinished(120000);
-    if (!ended) p.kill();
-    const QString out = QString::fromUtf8(p.readAll());
-    EXPECT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
-                out.contains(QStringLiteral("[  PASSED  ] 1 test")))
+    QString out;
+    EXPECT_TRUE(qx::testing::runThisProgramAnew(
+        QStringLiteral("%1.%2").arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name())), vars, &out))
         << qPrintable(out);
 }
 
@@ -183,12 +167,9 @@ TEST(DiskDoubtWatch, AProgramsFirstDoubtIsSaidWhateverItsCause) {
         EXPECT_TRUE(d.messages().front().startsWith(kNote)) << qPrintable(d.messages().front());
         return;
     }
-    std::vector<std::unique_ptr<QProcess>> runs;
-    for (int cause = int(qx::WriteCause::None) + 1; cause <= int(qx::WriteCause::Empty); ++cause)
-        runs.push_back(startThisTestAnew({{QStringLiteral("QX_TEST_FIRST_DOUBT"), QString::number(cause)}}));
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(i + 1);
-        expectPassed(*runs[i]);
+    for (int cause = int(qx::WriteCause::None) + 1; cause <= int(qx::WriteCause::Empty); ++cause) {
+        SCOPED_TRACE(cause);
+        expectPassedAnew({{QStringLiteral("QX_TEST_FIRST_DOUBT"), QString::number(cause)}});
     }
 }
 
@@ -218,8 +199,7 @@ TEST(DiskDoubtWatch, AWaitOfTheProgramsFirstActionIsNoEndOfIt) {
     }
     // Qt's own event loop, which delivers posted events before it first waits (the GLib one says
     // it waits before it delivers anything), as without GLib.
-    expectPassed(*startThisTestAnew({{QStringLiteral("QX_TEST_FIRST_WAIT"), QStringLiteral("1")},
-                                     {QStringLiteral("QT_NO_GLIB"), QStringLiteral("1")}}));
+    expectPassedAnew({{QStringLiteral("QX_TEST_FIRST_WAIT"), QStringLiteral("1")}, {QStringLiteral("QT_NO_GLIB"), QStringLiteral("1")}});
 }
 
 // Input given while no loop ran (a handler called directly) ends with the first loop that waits.

@@ -5,8 +5,8 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPointF>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -105,10 +105,13 @@ inline double wordLeft(const QString &pdf, const QString &word) { return wordPos
 // The page count of a PDF; -1 when it cannot be read.
 int pdfPages(const QString &pdf);
 
-// The environment of a new process of this test program that runs tests the caller names: this
-// process's own, less what would make the new one run another share of them (the shard of a
-// sharded run) or write over this one's report.
-QProcessEnvironment testProgramAnewEnvironment();
+// Runs the tests of this test program that `filter` (a GoogleTest filter) names, in a new process of
+// this program with `vars` added to this process's environment (less what would make it run another
+// share of them, the shard of a sharded run, or write over this one's report). Answers whether the
+// process ended normally with every named test passed and at least one run; `output` takes what it
+// printed.
+[[nodiscard]] bool runThisProgramAnew(const QString &filter, const QList<std::pair<QString, QString>> &vars,
+                                      QString *output);
 
 // True in a test program started by runWithoutWidgets: it runs under a QCoreApplication, where
 // creating a widget ends the process.
