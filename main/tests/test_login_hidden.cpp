@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 
 using namespace qx::main;
@@ -234,29 +235,60 @@ TEST_F(FtpUpdateTest, ARefusedPackageThatCannotBeRemovedIsSaid) {
 }
 
 // A download folder that cannot be made is said with its cause, on the window and as one line of
-// the update log; no package is asked for and the updater is not started.
+// the update log; no package is asked for and the updater is not started. That holds as well for a
+// folder made whose sync into the program folder was refused and which could not be taken back:
+// it is there, and still no folder a package may be put in.
 TEST_F(FtpUpdateTest, ADownloadFolderThatCannotBeMadeIsSaid) {
     describe(QStringLiteral("3310"), QStringLiteral("pkg3310.zip"));
     server->put(QStringLiteral("/upd/pkg3310.zip"), package);
     const QString folder = qx::programPath(QStringLiteral("download"));
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    {
-        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("/download"));
-        EXPECT_FALSE(login->PFtpUpdate(source()));
-        EXPECT_GE(full.hits(), 1);
+    const QString programFolder = qx::programFolder() + QLatin1Char('/');
+    struct Case {
+        const char *what;
+        std::function<int(qx::FileStep, const QString &)> refuse;
+        QString cause;
+        bool left;  // the folder stays on the disk
+    };
+    const Case cases[] = {
+        {"its making refused", [](qx::FileStep step, const QString &path) {
+             return step == qx::FileStep::Write && path.endsWith(QStringLiteral("/download")) ? ENOSPC : 0;
+         }, QStringLiteral("磁盘空间不足"), false},
+        {"its sync refused and it cannot be removed", [&](qx::FileStep step, const QString &path) {
+             if (step == qx::FileStep::Sync && path == programFolder) return EIO;
+             return step == qx::FileStep::Remove && path.endsWith(QStringLiteral("/download")) ? EACCES : 0;
+         }, QStringLiteral("磁盘读写错误"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(!QFile::exists(updateLogPath(qx::programFolder())) || QFile::remove(updateLogPath(qx::programFolder())));
+        login->Memo1->clear();
+        const qsizetype asked = server->commands().size();
+        int refusals = 0;
+        qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
+            const int error = c.refuse(step, path);
+            refusals += error != 0;
+            return error;
+        });
+        const bool ran = login->PFtpUpdate(source());
+        qx::setFileFaultHook({});
+        EXPECT_FALSE(ran);
+        EXPECT_GE(refusals, 1);
+        const QString said = QStringLiteral("下载文件夹不能创建:") + folder + QStringLiteral("\n原因：") + c.cause;
+        EXPECT_TRUE(login->Memo1->toPlainText().contains(said)) << login->Memo1->toPlainText().toStdString();
+        QFile log(updateLogPath(qx::programFolder()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList logged = lines.filter(QStringLiteral("下载文件夹不能创建"));
+        ASSERT_EQ(logged.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(logged[0].endsWith(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')))) << logged[0].toStdString();
+        EXPECT_TRUE(server->commands().mid(asked).filter(QStringLiteral("pkg3310.zip")).isEmpty())
+            << server->commands().join('|').toStdString();
+        EXPECT_EQ(QFileInfo::exists(folder), c.left);
+        EXPECT_FALSE(QFileInfo::exists(downloaded(QStringLiteral("pkg3310.zip"))));
+        EXPECT_EQ(canUpdate(), 0);
+        EXPECT_TRUE(started.isEmpty());
     }
-    const QString said = QStringLiteral("下载文件夹不能创建:") + folder + QStringLiteral("\n原因：磁盘空间不足");
-    EXPECT_TRUE(login->Memo1->toPlainText().contains(said)) << login->Memo1->toPlainText().toStdString();
-    QFile log(updateLogPath(qx::programFolder()));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList logged = lines.filter(QStringLiteral("下载文件夹不能创建"));
-    ASSERT_EQ(logged.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(logged[0].endsWith(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')))) << logged[0].toStdString();
-    EXPECT_TRUE(server->commands().filter(QStringLiteral("pkg3310.zip")).isEmpty()) << server->commands().join('|').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(canUpdate(), 0);
-    EXPECT_TRUE(started.isEmpty());
 }
 
 // An installed version that cannot be read offers no update: the refusal is said with its cause on

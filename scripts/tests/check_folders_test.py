@@ -82,6 +82,28 @@ class CheckFolders(unittest.TestCase):
         })
         self.assertEqual((code, out), (0, "check-folders: every folder is made through qx::makePath\n"))
 
+    def test_only_make_path_itself_passes_and_every_line_is_numbered_as_written(self):
+        # makePath's own file passes by its path alone: a file of its name elsewhere is checked, and
+        # so is every file walked after it. A source of Windows line ends that begins with a blank
+        # line, and one whose first line makes a folder, are listed at the lines as written, each line
+        # shown without the blanks around it.
+        code, out = run_over_tree(SCRIPT, {
+            "lib/src/FileUtil.cpp": function_with("::mkdir(path, 0700);"),
+            "lib/src/crlf.cpp": "\r\nvoid run() {\r\n    QDir().mkpath(a); \t\r\n}\r\n",
+            "lib/src/first.cpp": "static bool made = ::mkdir(\"/x\", 0700) == 0;\n",
+            "platform/core/CMakeLists.txt": "# a target\n",
+            "platform/core/src/FileUtil.cpp": function_with("::mkdir(path, 0777);"),
+            "platform/core/src/Zip.cpp": function_with("QDir(root).mkdir(name);"),
+        })
+        self.assertEqual(code, 1, out)
+        self.assertEqual([line for line in out.splitlines() if not line.startswith("check-folders:")], [
+            "lib/src/FileUtil.cpp:2: a folder made by the system's mkdir, outside qx::makePath: ::mkdir(path, 0700);",
+            "lib/src/crlf.cpp:3: a folder made by QDir's mkpath, outside qx::makePath: QDir().mkpath(a);",
+            "lib/src/first.cpp:1: a folder made by the system's mkdir, outside qx::makePath: "
+            "static bool made = ::mkdir(\"/x\", 0700) == 0;",
+            "platform/core/src/Zip.cpp:2: a folder made by QDir's mkdir, outside qx::makePath: QDir(root).mkdir(name);",
+        ])
+
     def test_a_source_in_another_encoding_is_read_and_the_script_leaves_nothing_beside_it(self):
         # A comment written in GBK is no UTF-8: the file is still read, its folder still listed, its
         # line shown with a mark where each byte could not be read.

@@ -215,6 +215,55 @@ class Entries(unittest.TestCase):
         for name, (_, props) in written.items():
             self.assertIn("ENVIRONMENT [[]] ", props, name)
 
+    def test_a_call_missing_an_argument_or_giving_an_unknown_one_is_refused_by_name(self):
+        # A build rule that lost an argument, or misspelt one, is refused as such, before any entry
+        # is written with a value of none (a TIMEOUT of "None") or the program listed elsewhere.
+        program = planted_program(self.folder, LISTING)
+        costs = os.path.join(self.folder, "costs.txt")
+        with open(costs, "w", encoding="utf-8") as f:
+            f.write(COSTS)
+        out = os.path.join(self.folder, "entries.cmake")
+        given = {"--program": program, "--out": out, "--label": "planted", "--timeout": "300", "--costs": costs,
+                 "--workdir": self.folder}
+        calls = [("without " + name, [a for n, v in given.items() if n != name for a in (n, v)],
+                  "the following arguments are required: " + name) for name in given]
+        calls.append(("with --grup", [a for n, v in given.items() for a in (n, v)] + ["--grup", "4"],
+                      "unrecognized arguments: --grup 4"))
+        for what, args, said in calls:
+            with self.subTest(what):
+                run = subprocess.run([sys.executable, SCRIPT] + args, capture_output=True, text=True)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(said, run.stderr)
+                self.assertEqual([f for f in os.listdir(self.folder) if f.startswith("entries")], [])
+
+    def test_a_suites_cases_keep_the_listings_order_in_the_written_file(self):
+        # Cases listed out of the order of their names: the costed ones keep entries of their own in
+        # the listing's order, before the entries of the rest, whose cases run in that order too. The
+        # file holds its header line and the entries' lines, nothing else.
+        listing = "Order.\n  Zeta\n  Slow2\n  Alpha\n  Mid\n  Slow1\n  Beta\n  Gamma\n"
+        run, out = run_script(self.folder, planted_program(self.folder, listing), group=3,
+                              costs_text="Order.Slow1 6.0\nOrder.Slow2 5.0\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual([(name, flt) for name, (flt, _) in parsed(out).items()], [
+            ("Order.Slow2", ["Order.Slow2"]),
+            ("Order.Slow1", ["Order.Slow1"]),
+            ("Order.1of2", ["Order.Zeta", "Order.Alpha"]),
+            ("Order.2of2", ["Order.Mid", "Order.Beta", "Order.Gamma"]),
+        ])
+        with open(out, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        self.assertEqual(lines[-1], "")
+        self.assertEqual([line.split("(", 1)[0] for line in lines[1:-1]], ["add_test", "set_tests_properties"] * 4)
+
+    def test_a_costs_list_in_utf8_is_read_in_any_locale(self):
+        # The project's list may say why a case is long in Chinese; a shell in the C locale, its
+        # coercion to UTF-8 off, reads files as ASCII by default.
+        run, out = run_script(self.folder, planted_program(self.folder, LISTING),
+                              costs_text="# 最长的用例\nSmall.Long 12.5\n",
+                              inherited={"LC_ALL": "C", "PYTHONCOERCECLOCALE": "0", "PYTHONUTF8": "0"})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("COST 12.5", parsed(out)["Small.Long"][1])
+
     def test_a_case_listed_before_any_suite_writes_nothing(self):
         run, out = run_script(self.folder, planted_program(self.folder, "  Orphan  # GetParam() = 1\nSmall.\n  A\n"))
         self.assertNotEqual(run.returncode, 0)
