@@ -3,6 +3,8 @@
 #include "StartupTrace.h"
 
 #include "qx/FileUtil.h"
+#include "qx/db/Db.h"
+#include "qx/db/PendingSave.h"
 #include "qx/main/FileOps.h"
 #include "qx/testing/KilledAt.h"
 #include "qx/testing/ProgramFolder.h"
@@ -22,6 +24,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <utility>
 #include <unistd.h>
 
 using qx::client::InstanceLock;
@@ -31,9 +35,12 @@ namespace {
 // A client started on a program folder with the start-up trace on.
 class Client {
 public:
-    // `program`: the program's path, the first program of the build by default.
-    Client(const QString &home, bool exitAfterLogin, const QString &program = QString()) {
+    // `program`: the program's path, the first program of the build by default; `vars`: variables
+    // added to the environment the program inherits.
+    Client(const QString &home, bool exitAfterLogin, const QString &program = QString(),
+           const QList<std::pair<QString, QString>> &vars = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, value] : vars) env.insert(name, value);
         env.insert(QStringLiteral("QX_HOME"), home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QX_STARTUP_TRACE"), QStringLiteral("1"));
@@ -169,6 +176,53 @@ TEST(ClientStart, ARestoreKilledHalfWayIsFinishedBeforeAnythingOpens) {
     EXPECT_EQ(refused.p.exitCode(), 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序\n原因："))) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("login-shown")));
+}
+
+// A save killed after its file took its place, before its record was cleared: the program's
+// opening of the database clears the record, and the disk does not confirm it (the sync of the
+// database's folder is refused). The record is cleared and the file kept; the doubt about the disk
+// is said once before the program ends, whether the event loop waited before the operator left
+// or never did. GLib's loop waits before the login window is drawn; Qt's own (which delivers the
+// posted events before it first waits) mostly never waits before the operator leaves, but at
+// times does, as the window's first drawing comes: it starts several times, so that a doubt left
+// unsaid by the loop is met.
+TEST(ClientStart, ADoubtAboutTheDiskAtTheStartIsSaidOnceBeforeTheProgramEnds) {
+    const QString doubt = QStringLiteral("message [系统信息] 数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误");
+    for (int start = 0; start < 6; ++start) {
+        const bool qtLoop = start > 0;
+        SCOPED_TRACE(qtLoop ? "Qt's own event loop, start " + std::to_string(start) : std::string("GLib's event loop"));
+        qx::testing::TempProgramFolder home;
+        const QString saved = home.file(QStringLiteral("saved.txt"));
+        const auto records = [&] {
+            qx::db::Connection c;
+            c.open(home.taxdbPath(), qx::testing::TempProgramFolder::taxdbKey());
+            return qx::db::Query(c, QStringLiteral("select count(*) from Z_PENDINGSAVE")).scalar().toInt();
+        };
+        ASSERT_TRUE(qx::testing::killedAt(qx::db::kStepRenamed, [&] {
+            qx::db::Connection c;
+            c.open(home.taxdbPath(), qx::testing::TempProgramFolder::taxdbKey());
+            qx::db::PendingSave save(c, QStringLiteral("test"));
+            if (!save.stage(saved, "saved")) return;
+            qx::db::Transaction t(c);
+            save.record();
+            t.commit();
+            static_cast<void>(save.finish());
+        }));
+        ASSERT_EQ(bytesOf(saved), QByteArray("saved"));
+        ASSERT_EQ(records(), 1);
+
+        QList<std::pair<QString, QString>> vars{{QStringLiteral("LD_PRELOAD"), QStringLiteral(QX_REFUSE_FOLDER_SYNC_LIBRARY)},
+                                                {QStringLiteral("QX_REFUSE_FOLDER_SYNC"), QStringLiteral("1")}};
+        if (qtLoop) vars.append({QStringLiteral("QT_NO_GLIB"), QStringLiteral("1")});
+        Client c(home.path(), true, QString(), vars);
+        ASSERT_TRUE(c.waitFor(QStringLiteral("login-shown"))) << c.err.toStdString();
+        ASSERT_TRUE(c.ended());
+        EXPECT_EQ(c.p.exitCode(), 0);
+        EXPECT_EQ(c.err.count(doubt), 1) << c.err.toStdString();
+        EXPECT_LT(c.err.indexOf(doubt), c.err.indexOf(QStringLiteral("qx-startup: ended"))) << c.err.toStdString();
+        EXPECT_EQ(records(), 0);
+        EXPECT_EQ(bytesOf(saved), QByteArray("saved"));
+    }
 }
 
 // A restore killed as it puts the backup's settings file in place (the folder's own set aside): the
