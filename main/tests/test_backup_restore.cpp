@@ -343,9 +343,10 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
     }
 }
 
-// A backup or a restore the disk refuses (a full disk), whose clean-up of what it staged the disk
-// refuses too: the operator hears the first failure's cause, not the clean-up's; the folder it
-// changes is as it was, and the next one, the disk letting it, removes what stayed and is done.
+// A backup or a restore the disk refuses (a full disk, a file it may not write), whose clean-up of
+// what it staged the disk refuses too: the operator hears the first failure's cause, not the
+// clean-up's; the folder it changes is as it was, and the next one, the disk letting it, removes
+// what stayed and is done.
 TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
     const std::pair<const char *, QString (*)(Folders &)> works[] = {
         {"backup",
@@ -353,10 +354,18 @@ TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
              QString why;
              return Cy_File(f.program, f.backup, &why) ? QString() : why;
          }},
+        {"exit backup",
+         [](Folders &f) {
+             return copyIntoWhole({f.program + QStringLiteral("/DB")}, f.copy()) ? QString()
+                                                                                 : qx::causeText(qx::lastWriteCause());
+         }},
         {"restore", restoreOf},
     };
+    for (const auto &[first, said] : {std::pair{ENOSPC, QStringLiteral("磁盘空间不足")},
+                                      std::pair{EACCES, qx::causeText(qx::WriteCause::NoPermission)}}) {
     for (const auto &[name, run] : works) {
         SCOPED_TRACE(name);
+        SCOPED_TRACE(first);
         Folders f;
         const auto program = treeOf(f.program), copy = treeOf(f.copy());
         {
@@ -367,13 +376,13 @@ TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
             qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
                 if (step == qx::FileStep::Write && path.contains(QStringLiteral("Tax_Invoice.db"))) {
                     ++full;
-                    return ENOSPC;
+                    return first;
                 }
                 if (step != qx::FileStep::Remove) return 0;
                 ++refused;
                 return EIO;
             });
-            EXPECT_EQ(run(f), QStringLiteral("磁盘空间不足"));
+            EXPECT_EQ(run(f), said);
             EXPECT_GT(full, 0);
             EXPECT_GT(refused, 0);
         }
@@ -383,6 +392,7 @@ TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
         std::erase_if(now, [](const auto &e) { return e.first.startsWith(QStringLiteral(".restore-")); });
         EXPECT_TRUE(now == program) << show(now);
         EXPECT_EQ(run(f), QString());
+    }
     }
 }
 
