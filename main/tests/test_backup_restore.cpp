@@ -246,6 +246,7 @@ TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     EXPECT_TRUE(isInsideFolder(f.program, f.program + QStringLiteral("/")));
     EXPECT_FALSE(isInsideFolder(f.backup, f.program));
     EXPECT_FALSE(isInsideFolder(f.program + QStringLiteral("2"), f.program));
+    EXPECT_TRUE(isInsideFolder(f.program, QStringLiteral("/")));  // the root holds every folder
 }
 
 // A file larger than the pieces a copy reads is copied byte for byte; a read the disk refuses in
@@ -796,9 +797,30 @@ TEST(WholeRestore, AJournalWhoseRemovalTheDiskRefusesUndoesTheRestore) {
     EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
 }
 
+// A restore journal the medium spoiled (empty, cut short, or whole but naming no entries): the next
+// start and a restore both refuse with the failure of the medium, and touch nothing of the folder,
+// the journal kept for a start after the medium is mended.
+TEST(WholeRestore, ASpoiledJournalIsSaidAsAFailureOfTheMediumAndTouchesNothing) {
+    for (const QByteArray &spoiled : {QByteArray(), QByteArray(R"({"forward":true,"entr)"), QByteArray(R"({"forward":true})")}) {
+        SCOPED_TRACE(spoiled.toStdString());
+        Folders f;
+        put(f.program + QStringLiteral("/.restore-journal"), spoiled);
+        const auto before = treeOf(f.program);
+        QString why;
+        EXPECT_FALSE(settleRestore(f.program, &why));
+        EXPECT_EQ(why, qx::causeText(qx::WriteCause::DeviceError));
+        EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+        const RestoreResult r = restoreFolder(f.copy(), f.program);
+        EXPECT_FALSE(r.done);
+        EXPECT_EQ(r.why, qx::causeText(qx::WriteCause::DeviceError));
+        EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+    }
+}
+
 // The earlier copy a backup replaces goes whole, whatever it holds: hidden files and folders, and
 // a link to a folder elsewhere, which goes as a link (what it points at stays). Nothing is left
-// beside the new copy for the next backup to stumble on.
+// beside the new copy for the next backup to stumble on. An exit backup, which keeps what the
+// earlier copy holds under other names, keeps nothing of what such a link points at.
 TEST(WholeBackup, AnEarlierCopyGoesWithItsHiddenEntriesAndItsLinksOnly) {
     Folders f;
     static QTemporaryDir elsewhere;
@@ -806,6 +828,14 @@ TEST(WholeBackup, AnEarlierCopyGoesWithItsHiddenEntriesAndItsLinksOnly) {
     put(f.copy() + QStringLiteral("/DB/.journal"), "hidden file");
     put(f.copy() + QStringLiteral("/.hidden/.inner/x"), "hidden folder");
     ASSERT_TRUE(QFile::link(elsewhere.path(), f.copy() + QStringLiteral("/linked")));
+    ASSERT_TRUE(copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy()));
+    EXPECT_EQ(treeOf(f.copy()).count(QStringLiteral("linked/kept.txt")), 0u) << show(treeOf(f.copy()));
+    EXPECT_EQ(treeOf(f.copy())[QStringLiteral(".hidden/.inner/x")], "hidden folder");
+    EXPECT_EQ(treeOf(elsewhere.path()), (std::map<QString, QByteArray>{{QStringLiteral("kept.txt"), "not the backup's"}}));
+    if (!QFileInfo(f.copy() + QStringLiteral("/linked")).isSymLink()) {
+        ASSERT_TRUE(QFile::link(elsewhere.path(), f.copy() + QStringLiteral("/linked")));
+    }
+    put(f.copy() + QStringLiteral("/DB/.journal"), "hidden file");
     QString why;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
