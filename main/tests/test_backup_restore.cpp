@@ -836,10 +836,20 @@ TEST(WholeBackup, AnEarlierCopyGoesWithItsHiddenEntriesAndItsLinksOnly) {
         ASSERT_TRUE(QFile::link(elsewhere.path(), f.copy() + QStringLiteral("/linked")));
     }
     put(f.copy() + QStringLiteral("/DB/.journal"), "hidden file");
+    // A link to a file under a name the program folder does not hold stays as what it points at.
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("kept.txt")), f.copy() + QStringLiteral("/linked-file")));
+    // A link to a folder in the program folder is not followed either.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), f.program + QStringLiteral("/OutFile/linked")));
     QString why;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
+        const auto copied = treeOf(f.copy());
+        EXPECT_EQ(copied.count(QStringLiteral("linked/kept.txt")) + copied.count(QStringLiteral("OutFile/linked/kept.txt")), 0u)
+            << show(copied);
+        EXPECT_FALSE(QFileInfo(f.copy() + QStringLiteral("/linked-file")).isSymLink());
+        EXPECT_EQ(copied.count(QStringLiteral("linked-file")) ? copied.at(QStringLiteral("linked-file")) : QByteArray(), "not the backup's")
+            << show(copied);
         EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("程序")});
         EXPECT_EQ(treeOf(elsewhere.path()), (std::map<QString, QByteArray>{{QStringLiteral("kept.txt"), "not the backup's"}}));
