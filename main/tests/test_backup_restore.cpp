@@ -246,6 +246,7 @@ TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     EXPECT_TRUE(isInsideFolder(f.program, f.program + QStringLiteral("/")));
     EXPECT_FALSE(isInsideFolder(f.backup, f.program));
     EXPECT_FALSE(isInsideFolder(f.program + QStringLiteral("2"), f.program));
+    EXPECT_TRUE(isInsideFolder(f.program, QStringLiteral("/")));  // the root holds every folder
 }
 
 // A file larger than the pieces a copy reads is copied byte for byte; a read the disk refuses in
@@ -343,9 +344,10 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
     }
 }
 
-// A backup or a restore the disk refuses (a full disk), whose clean-up of what it staged the disk
-// refuses too: the operator hears the first failure's cause, not the clean-up's; the folder it
-// changes is as it was, and the next one, the disk letting it, removes what stayed and is done.
+// A backup or a restore the disk refuses (a full disk, a file it may not write), whose clean-up of
+// what it staged the disk refuses too: the operator hears the first failure's cause, not the
+// clean-up's; the folder it changes is as it was, and the next one, the disk letting it, removes
+// what stayed and is done.
 TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
     const std::pair<const char *, QString (*)(Folders &)> works[] = {
         {"backup",
@@ -353,10 +355,18 @@ TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
              QString why;
              return Cy_File(f.program, f.backup, &why) ? QString() : why;
          }},
+        {"exit backup",
+         [](Folders &f) {
+             return copyIntoWhole({f.program + QStringLiteral("/DB")}, f.copy()) ? QString()
+                                                                                 : qx::causeText(qx::lastWriteCause());
+         }},
         {"restore", restoreOf},
     };
+    for (const auto &[first, said] : {std::pair{ENOSPC, QStringLiteral("磁盘空间不足")},
+                                      std::pair{EACCES, qx::causeText(qx::WriteCause::NoPermission)}}) {
     for (const auto &[name, run] : works) {
         SCOPED_TRACE(name);
+        SCOPED_TRACE(first);
         Folders f;
         const auto program = treeOf(f.program), copy = treeOf(f.copy());
         {
@@ -367,13 +377,13 @@ TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
             qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
                 if (step == qx::FileStep::Write && path.contains(QStringLiteral("Tax_Invoice.db"))) {
                     ++full;
-                    return ENOSPC;
+                    return first;
                 }
                 if (step != qx::FileStep::Remove) return 0;
                 ++refused;
                 return EIO;
             });
-            EXPECT_EQ(run(f), QStringLiteral("磁盘空间不足"));
+            EXPECT_EQ(run(f), said);
             EXPECT_GT(full, 0);
             EXPECT_GT(refused, 0);
         }
@@ -383,6 +393,7 @@ TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
         std::erase_if(now, [](const auto &e) { return e.first.startsWith(QStringLiteral(".restore-")); });
         EXPECT_TRUE(now == program) << show(now);
         EXPECT_EQ(run(f), QString());
+    }
     }
 }
 
@@ -786,9 +797,30 @@ TEST(WholeRestore, AJournalWhoseRemovalTheDiskRefusesUndoesTheRestore) {
     EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
 }
 
+// A restore journal the medium spoiled (empty, cut short, or whole but naming no entries): the next
+// start and a restore both refuse with the failure of the medium, and touch nothing of the folder,
+// the journal kept for a start after the medium is mended.
+TEST(WholeRestore, ASpoiledJournalIsSaidAsAFailureOfTheMediumAndTouchesNothing) {
+    for (const QByteArray &spoiled : {QByteArray(), QByteArray(R"({"forward":true,"entr)"), QByteArray(R"({"forward":true})")}) {
+        SCOPED_TRACE(spoiled.toStdString());
+        Folders f;
+        put(f.program + QStringLiteral("/.restore-journal"), spoiled);
+        const auto before = treeOf(f.program);
+        QString why;
+        EXPECT_FALSE(settleRestore(f.program, &why));
+        EXPECT_EQ(why, qx::causeText(qx::WriteCause::DeviceError));
+        EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+        const RestoreResult r = restoreFolder(f.copy(), f.program);
+        EXPECT_FALSE(r.done);
+        EXPECT_EQ(r.why, qx::causeText(qx::WriteCause::DeviceError));
+        EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+    }
+}
+
 // The earlier copy a backup replaces goes whole, whatever it holds: hidden files and folders, and
 // a link to a folder elsewhere, which goes as a link (what it points at stays). Nothing is left
-// beside the new copy for the next backup to stumble on.
+// beside the new copy for the next backup to stumble on. An exit backup, which keeps what the
+// earlier copy holds under other names, keeps nothing of what such a link points at.
 TEST(WholeBackup, AnEarlierCopyGoesWithItsHiddenEntriesAndItsLinksOnly) {
     Folders f;
     static QTemporaryDir elsewhere;
@@ -796,10 +828,28 @@ TEST(WholeBackup, AnEarlierCopyGoesWithItsHiddenEntriesAndItsLinksOnly) {
     put(f.copy() + QStringLiteral("/DB/.journal"), "hidden file");
     put(f.copy() + QStringLiteral("/.hidden/.inner/x"), "hidden folder");
     ASSERT_TRUE(QFile::link(elsewhere.path(), f.copy() + QStringLiteral("/linked")));
+    ASSERT_TRUE(copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy()));
+    EXPECT_EQ(treeOf(f.copy()).count(QStringLiteral("linked/kept.txt")), 0u) << show(treeOf(f.copy()));
+    EXPECT_EQ(treeOf(f.copy())[QStringLiteral(".hidden/.inner/x")], "hidden folder");
+    EXPECT_EQ(treeOf(elsewhere.path()), (std::map<QString, QByteArray>{{QStringLiteral("kept.txt"), "not the backup's"}}));
+    if (!QFileInfo(f.copy() + QStringLiteral("/linked")).isSymLink()) {
+        ASSERT_TRUE(QFile::link(elsewhere.path(), f.copy() + QStringLiteral("/linked")));
+    }
+    put(f.copy() + QStringLiteral("/DB/.journal"), "hidden file");
+    // A link to a file under a name the program folder does not hold stays as what it points at.
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("kept.txt")), f.copy() + QStringLiteral("/linked-file")));
+    // A link to a folder in the program folder is not followed either.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), f.program + QStringLiteral("/OutFile/linked")));
     QString why;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
+        const auto copied = treeOf(f.copy());
+        EXPECT_EQ(copied.count(QStringLiteral("linked/kept.txt")) + copied.count(QStringLiteral("OutFile/linked/kept.txt")), 0u)
+            << show(copied);
+        EXPECT_FALSE(QFileInfo(f.copy() + QStringLiteral("/linked-file")).isSymLink());
+        EXPECT_EQ(copied.count(QStringLiteral("linked-file")) ? copied.at(QStringLiteral("linked-file")) : QByteArray(), "not the backup's")
+            << show(copied);
         EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("程序")});
         EXPECT_EQ(treeOf(elsewhere.path()), (std::map<QString, QByteArray>{{QStringLiteral("kept.txt"), "not the backup's"}}));

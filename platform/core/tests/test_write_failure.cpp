@@ -203,7 +203,8 @@ TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
     const QString file = dir.filePath(QStringLiteral("f"));
     ASSERT_TRUE(writeFileAtomic(file, "x"));
     const std::tuple<FileStep, int, const char *> cases[] = {
-        {FileStep::Read, EACCES, "没有读取权限"},   {FileStep::Read, EIO, "磁盘读写错误"},
+        {FileStep::Read, EACCES, "没有读取权限"},   {FileStep::Read, EPERM, "没有读取权限"},
+        {FileStep::Read, ENOENT, "文件不存在"},     {FileStep::Read, EIO, "磁盘读写错误"},
         {FileStep::Read, EBADMSG, "磁盘读写错误"},  // one the causes do not describe
         {FileStep::Read, EBUSY, "文件被其他程序占用"},  // one a cause of a write describes too
         {FileStep::Rename, EACCES, "没有写入权限"}, {FileStep::Rename, EROFS, "介质只读，不能写入"},

@@ -682,19 +682,23 @@ TEST_F(JointTest, APowerCutWhileTheOpeningSettlesACopiedFolderEndsAsTheUncutOpen
 // A commit killed at each step, then the folder copied: the opening in the new place, which rewrites
 // the super-journal's list and points each journal at it, meets the disk refusing each of those
 // steps (a write, the written file's sync, the list's rename, the cut of the list where its write
-// ends). The opening fails with the step said, and the next opening settles the folder as an
-// opening that met no refusal.
+// ends). The opening fails with the step said with the system's own cause (each step refused with
+// another), and the next opening settles the folder as an opening that met no refusal.
 TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNextOpeningSettlesIt) {
     const StepsInstalled steps;
     struct Refusal {
         qx::FileStep step;
         const char *pathPart;
         const char *said;
+        int systemError;
+        qx::WriteCause cause;
     };
     const Refusal refusals[] = {
-        {qx::FileStep::Write, "-qx", "cannot write "},     {qx::FileStep::Sync, "-qx", "cannot write "},
-        {qx::FileStep::Write, "-journal", "cannot write "}, {qx::FileStep::Sync, "-journal", "cannot write "},
-        {qx::FileStep::Rename, "-mj", "cannot rename "},
+        {qx::FileStep::Write, "-qx", "cannot write ", ENOSPC, qx::WriteCause::DiskFull},
+        {qx::FileStep::Sync, "-qx", "cannot write ", EROFS, qx::WriteCause::ReadOnly},
+        {qx::FileStep::Write, "-journal", "cannot write ", EACCES, qx::WriteCause::NoPermission},
+        {qx::FileStep::Sync, "-journal", "cannot write ", ENOSPC, qx::WriteCause::DiskFull},
+        {qx::FileStep::Rename, "-mj", "cannot rename ", EBUSY, qx::WriteCause::InUse},
     };
     int walked[std::size(refusals)] = {}, inTheWay = 0;
     eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int) {
@@ -721,14 +725,14 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
             ASSERT_TRUE(QDir(there).removeRecursively());
             ASSERT_TRUE(copyFiles(original, there));
             {
-                const qx::testing::FileFault fault(r.step, EIO, QString::fromLatin1(r.pathPart));
+                const qx::testing::FileFault fault(r.step, r.systemError, QString::fromLatin1(r.pathPart));
                 try {
                     held(there);
                     ADD_FAILURE() << "the opening settled the copy past a refused step";
                 } catch (const Error &e) {
                     EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(r.said))) << e.message().toStdString();
                     EXPECT_TRUE(e.message().contains(QString::fromLatin1(r.pathPart))) << e.message().toStdString();
-                    EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+                    EXPECT_EQ(e.cause(), r.cause);
                 }
                 EXPECT_GT(fault.hits(), 0);
             }
@@ -782,14 +786,26 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
 // finds the list a rewrite stopped before its rename left beside the super-journal.
 TEST_F(JointTest, TheSettlingOfACopiedFolderTellsEachCutAtItsLengthAndTheListsRenameMade) {
     const StepsInstalled steps;
-    int journalsCut = 0, renames = 0;
+    int journalsCut = 0, renames = 0, linksRewritten = 0;
     eachKilledCommit([&](const QTemporaryDir &root, const QString &original, int at) {
         const QStringList supers = QDir(original).entryList({QStringLiteral("*-mj*")}, QDir::Files);
         if (supers.isEmpty()) return;
         const QString there = root.filePath(QStringLiteral("复制的程序/DB"));
         ASSERT_TRUE(copyFiles(original, there));
+        // What an earlier rewrite left: a list half written, or (a copy that keeps links) a link to a
+        // file elsewhere, which goes while the file it leads to stays as it was.
+        QStringList elsewhere;
         if (at % 2 == 1) {
-            for (const QString &super : supers) ASSERT_TRUE(qx::writeFileAtomic(there + QLatin1Char('/') + super + QStringLiteral("-qx"), "a list left half written"));
+            for (const QString &super : supers) {
+                const QString left = there + QLatin1Char('/') + super + QStringLiteral("-qx");
+                if (at % 4 == 3) {
+                    elsewhere << root.filePath(super + QStringLiteral("-elsewhere"));
+                    ASSERT_TRUE(qx::writeFileAtomic(elsewhere.back(), "a file elsewhere"));
+                    ASSERT_TRUE(QFile::link(elsewhere.back(), left));
+                } else {
+                    ASSERT_TRUE(qx::writeFileAtomic(left, "a list left half written"));
+                }
+            }
         }
         // The files the model knows to be there, as the calls told so far leave them.
         QSet<QString> known;
@@ -820,11 +836,20 @@ TEST_F(JointTest, TheSettlingOfACopiedFolderTellsEachCutAtItsLengthAndTheListsRe
                     wrong << QStringLiteral("%1 told renamed to %2 before it was").arg(call.path, call.to);
             }
         });
+        const int renamesBefore = renames;
         held(there);
         qx::setFileCallObserver({});
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+        for (const QString &file : elsewhere) {
+            QByteArray bytes;
+            ASSERT_TRUE(qx::readFile(file, bytes));
+            EXPECT_EQ(bytes, "a file elsewhere");
+        }
+        linksRewritten += !elsewhere.isEmpty() && renames > renamesBefore;
     });
-    // Some settling pointed journals at the folder's super-journal and rewrote its list.
+    // Some settling pointed journals at the folder's super-journal and rewrote its list, also one
+    // over a leftover link.
     EXPECT_GT(journalsCut, 0);
     EXPECT_GT(renames, 0);
+    EXPECT_GT(linksRewritten, 0);
 }
