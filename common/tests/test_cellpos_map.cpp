@@ -369,4 +369,40 @@ TEST_F(CellPosTest, ADropCellIsDeclaredByNamesOnlyWithACodeOnItsSheet) {
     for (int s = 0; s < 2; ++s) EXPECT_EQ(cell.workbook().dropCodeCells(s, cell::Range(1, 1, 11, 29)).size(), s == 0 ? 1u : 0u);
 }
 
+// A map brought by a package may put a code anywhere on its name's sheet: beside the name on its
+// row, below it in its column, before it on both, listed before or after the name. The code cell
+// declared is the one the map names, and a name written by its data name empties it.
+TEST_F(CellPosTest, ADropCellTakesTheCodeCellItsMapNamesWhereverItStands) {
+    struct Case {
+        const char *what;
+        const char *poses;   // the map's Baseposes
+        cell::CellAddress name, code;
+    };
+    const Case cases[] = {
+        {"the code beside the name, listed first",
+         R"(<Pos Dataname="PAYID" Col="9" Row="4" Sheet="0"/><Pos Dataname="PAYNAME" Col="3" Row="4" Sheet="0"/>)",
+         {3, 4, 0}, {9, 4, 0}},
+        {"the code below the name", R"(<Pos Dataname="PAYNAME" Col="3" Row="4" Sheet="0"/><Pos Dataname="PAYID" Col="3" Row="6" Sheet="0"/>)",
+         {3, 4, 0}, {3, 6, 0}},
+        {"the code before the name on the second sheet",
+         R"(<Pos Dataname="PAYNAME" Col="8" Row="9" Sheet="1"/><Pos Dataname="PAYID" Col="2" Row="5" Sheet="1"/>)",
+         {8, 9, 1}, {2, 5, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(QStringLiteral("cellpos/pack.xml"), QByteArray("<CellPos><Baseposes>") + c.poses + "</Baseposes></CellPos>");
+        WorkbookOps sheet;
+        sheet.InsertSheet(1, 1);
+        for (int s = 0; s < 2; ++s) ASSERT_TRUE(sheet.workbook().setCols(s, 12));
+        TCellPos pos(QStringLiteral("pack.xml"), &sheet);
+        pos.SetDropCodeCell(QStringLiteral("PAYNAME"), QStringLiteral("PAYID"));
+        EXPECT_EQ(sheet.workbook().dropCodeCell(c.name.col, c.name.row, c.name.sheet), c.code);
+        pos.SetCellString(QStringLiteral("PAYNAME"), QStringLiteral("现金"));
+        pos.SetCellString(QStringLiteral("PAYID"), QStringLiteral("01"));
+        pos.SetCellString(QStringLiteral("PAYNAME"), QStringLiteral("转帐"));
+        EXPECT_EQ(sheet.GetCellString(c.code.col, c.code.row, c.code.sheet), QString());
+        EXPECT_EQ(sheet.GetCellString(c.name.col, c.name.row, c.name.sheet), QStringLiteral("转帐"));
+    }
+}
+
 }  // namespace

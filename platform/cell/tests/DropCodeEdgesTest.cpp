@@ -212,7 +212,8 @@ TEST(DropCodeEdges, ADeclarationTakesTwoCellsOfTheSheetAndIsReplacedOrTakenBack)
 }  // namespace
 
 // Clear and ClearArea empty what their kind names and keep the rest: a value, and an input rule
-// (a cell the operator may not type into).
+// (a cell the operator may not type into). The cell right after what is cleared and the one right
+// below it keep everything.
 TEST(DropCodeEdges, ClearingTakesWhatItsKindNames) {
     struct Case {
         const char *what;
@@ -229,13 +230,24 @@ TEST(DropCodeEdges, ClearingTakesWhatItsKindNames) {
         for (const bool area : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (area ? ", an area" : ", the cursor cell"));
             WorkbookOps ops;
+            const Range cleared = area ? Range(2, 2, 5, 6) : Range(3, 4, 3, 4);
+            const std::pair<int, int> beside[] = {{cleared.c2 + 1, 4}, {3, cleared.r2 + 1}};
+            for (const auto &[col, row] : beside) {
+                ops.SetCellString(col, row, 0, QStringLiteral("beside"));
+                ops.SetCellInput(col, row, 0, 5);
+            }
             ops.SetCellString(3, 4, 0, QStringLiteral("kept"));
             ops.SetCellInput(3, 4, 0, 5);
             ops.MoveToCell(3, 4);
-            if (area) ops.ClearArea(2, 2, 5, 6, 0, c.kind);
+            if (area) ops.ClearArea(cleared.c1, cleared.r1, cleared.c2, cleared.r2, 0, c.kind);
             else ops.Clear(c.kind);
             EXPECT_EQ(ops.GetCellString(3, 4, 0), c.value);
             EXPECT_EQ(ops.GetCellInput(3, 4, 0), c.input);
+            for (const auto &[col, row] : beside) {
+                SCOPED_TRACE(testing::Message() << "beside at " << col << "," << row);
+                EXPECT_EQ(ops.GetCellString(col, row, 0), QStringLiteral("beside"));
+                EXPECT_EQ(ops.GetCellInput(col, row, 0), 5);
+            }
         }
     }
 }
