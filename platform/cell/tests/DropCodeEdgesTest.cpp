@@ -24,10 +24,13 @@ struct Place {
 
 // Every write of the sheet that changes a declared name empties its code, wherever on the
 // workbook the pair stands: on the second sheet, the name in the first cell and the code in the
-// last, or the other way round.
+// last, or the other way round. The second sheet is wider and longer than the first, so its last
+// cell lies past the first sheet's last column and row.
 TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
     WorkbookOps ops;
     ops.InsertSheet(1, 1);
+    ASSERT_TRUE(ops.workbook().setCols(1, ops.GetCols(0) + 3));
+    ASSERT_TRUE(ops.workbook().setRows(1, ops.GetRows(0) + 3));
     const int lastCol = ops.GetCols(1) - 1, lastRow = ops.GetRows(1) - 1;
     const std::vector<Place> places{
         {"the first sheet", {2, 3, 0}, {4, 3, 0}, Range(1, 1, 3, 5)},
