@@ -1080,8 +1080,8 @@ TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetEmptiesTheCodeDeclaredThere) {
 
 // An operator's change on a later sheet is judged by that sheet alone, whatever the first sheet
 // holds at the same place: there a text and neither a declaration nor a drop list. The name typed
-// anew empties its code, the same name typed again keeps it, and a drop-list cell emptied is
-// handed to its handler.
+// anew empties its code and is handed to the handler, the same name typed again keeps its code and
+// is not, and a drop-list cell emptied is handed to the handler.
 TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetIsJudgedByThatSheetAlone) {
     cell.InsertSheet(1, 1);
     cell.SetCellString(2, 3, 0, QStringLiteral("bank"));
@@ -1094,16 +1094,20 @@ TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetIsJudgedByThatSheetAlone) {
         const char *what;
         QString typed;
         QString code;   // what the code shows after it
+        bool handed;
     };
-    for (const Case &c : {Case{"the first sheet's text typed", QStringLiteral("bank"), QString()},
-                          Case{"the same name typed again", QStringLiteral("cash"), QStringLiteral("01")}}) {
+    for (const Case &c : {Case{"the first sheet's text typed", QStringLiteral("bank"), QString(), true},
+                          Case{"the same name typed again", QStringLiteral("cash"), QStringLiteral("01"), false}}) {
         SCOPED_TRACE(c.what);
         cell.SetDropCellName(2, 3, 1, QStringLiteral("cash"), QStringLiteral("01"));
         cell.MoveToCell(2, 3);
+        handed.clear();
         type(c.typed);
         EXPECT_EQ(cell.GetCellString(2, 3, 1), c.typed);
         EXPECT_EQ(cell.GetCellString(4, 3, 1), c.code);
         EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("bank"));
+        using Places = std::vector<std::pair<int, int>>;
+        EXPECT_EQ(handed, (c.handed ? Places{{2, 3}} : Places{}));
     }
     cell.SetCellString(2, 5, 1, QStringLiteral("cash"));
     handed.clear();
