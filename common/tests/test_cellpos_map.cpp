@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 using namespace qx;
 using namespace qx::common;
@@ -367,6 +368,48 @@ TEST_F(CellPosTest, ADropCellIsDeclaredByNamesOnlyWithACodeOnItsSheet) {
     EXPECT_FALSE(declared(6, 10, 1));
     pos.SetDropCodeCell(QStringLiteral("NONE"), QStringLiteral("CODE"));
     for (int s = 0; s < 2; ++s) EXPECT_EQ(cell.workbook().dropCodeCells(s, cell::Range(1, 1, 11, 29)).size(), s == 0 ? 1u : 0u);
+}
+
+// A map brought by a package may put a code anywhere on its name's sheet: beside the name on its
+// row, below it in its column, before it on both, listed before or after the name. The code cell
+// declared is the one the map names, and a name written by its data name empties it. A code on a
+// later sheet than its name declares nothing.
+TEST_F(CellPosTest, ADropCellTakesTheCodeCellItsMapNamesWhereverItStands) {
+    struct Case {
+        const char *what;
+        const char *poses;   // the map's Baseposes
+        cell::CellAddress name;
+        std::optional<cell::CellAddress> code;   // none: nothing is declared
+    };
+    const Case cases[] = {
+        {"the code beside the name, listed first",
+         R"(<Pos Dataname="PAYID" Col="9" Row="4" Sheet="0"/><Pos Dataname="PAYNAME" Col="3" Row="4" Sheet="0"/>)",
+         {3, 4, 0}, cell::CellAddress{9, 4, 0}},
+        {"the code below the name", R"(<Pos Dataname="PAYNAME" Col="3" Row="4" Sheet="0"/><Pos Dataname="PAYID" Col="3" Row="6" Sheet="0"/>)",
+         {3, 4, 0}, cell::CellAddress{3, 6, 0}},
+        {"the code before the name on the second sheet",
+         R"(<Pos Dataname="PAYNAME" Col="8" Row="9" Sheet="1"/><Pos Dataname="PAYID" Col="2" Row="5" Sheet="1"/>)",
+         {8, 9, 1}, cell::CellAddress{2, 5, 1}},
+        {"the code on a later sheet than the name",
+         R"(<Pos Dataname="PAYNAME" Col="3" Row="4" Sheet="0"/><Pos Dataname="PAYID" Col="9" Row="4" Sheet="1"/>)", {3, 4, 0},
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(QStringLiteral("cellpos/pack.xml"), QByteArray("<CellPos><Baseposes>") + c.poses + "</Baseposes></CellPos>");
+        WorkbookOps sheet;
+        sheet.InsertSheet(1, 1);
+        for (int s = 0; s < 2; ++s) ASSERT_TRUE(sheet.workbook().setCols(s, 12));
+        TCellPos pos(QStringLiteral("pack.xml"), &sheet);
+        pos.SetDropCodeCell(QStringLiteral("PAYNAME"), QStringLiteral("PAYID"));
+        EXPECT_EQ(sheet.workbook().dropCodeCell(c.name.col, c.name.row, c.name.sheet), c.code);
+        if (!c.code) continue;
+        pos.SetCellString(QStringLiteral("PAYNAME"), QStringLiteral("现金"));
+        pos.SetCellString(QStringLiteral("PAYID"), QStringLiteral("01"));
+        pos.SetCellString(QStringLiteral("PAYNAME"), QStringLiteral("转帐"));
+        EXPECT_EQ(sheet.GetCellString(c.code->col, c.code->row, c.code->sheet), QString());
+        EXPECT_EQ(sheet.GetCellString(c.name.col, c.name.row, c.name.sheet), QStringLiteral("转帐"));
+    }
 }
 
 }  // namespace

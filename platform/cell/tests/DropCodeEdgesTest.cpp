@@ -24,10 +24,13 @@ struct Place {
 
 // Every write of the sheet that changes a declared name empties its code, wherever on the
 // workbook the pair stands: on the second sheet, the name in the first cell and the code in the
-// last, or the other way round.
+// last, or the other way round. The second sheet is wider and longer than the first, so its last
+// cell lies past the first sheet's last column and row.
 TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
     WorkbookOps ops;
     ops.InsertSheet(1, 1);
+    ASSERT_TRUE(ops.workbook().setCols(1, ops.GetCols(0) + 3));
+    ASSERT_TRUE(ops.workbook().setRows(1, ops.GetRows(0) + 3));
     const int lastCol = ops.GetCols(1) - 1, lastRow = ops.GetRows(1) - 1;
     const std::vector<Place> places{
         {"the first sheet", {2, 3, 0}, {4, 3, 0}, Range(1, 1, 3, 5)},
@@ -212,7 +215,8 @@ TEST(DropCodeEdges, ADeclarationTakesTwoCellsOfTheSheetAndIsReplacedOrTakenBack)
 }  // namespace
 
 // Clear and ClearArea empty what their kind names and keep the rest: a value, and an input rule
-// (a cell the operator may not type into).
+// (a cell the operator may not type into). The cell right after what is cleared and the one right
+// below it keep everything.
 TEST(DropCodeEdges, ClearingTakesWhatItsKindNames) {
     struct Case {
         const char *what;
@@ -229,13 +233,24 @@ TEST(DropCodeEdges, ClearingTakesWhatItsKindNames) {
         for (const bool area : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (area ? ", an area" : ", the cursor cell"));
             WorkbookOps ops;
+            const Range cleared = area ? Range(2, 2, 5, 6) : Range(3, 4, 3, 4);
+            const std::pair<int, int> beside[] = {{cleared.c2 + 1, 4}, {3, cleared.r2 + 1}};
+            for (const auto &[col, row] : beside) {
+                ops.SetCellString(col, row, 0, QStringLiteral("beside"));
+                ops.SetCellInput(col, row, 0, 5);
+            }
             ops.SetCellString(3, 4, 0, QStringLiteral("kept"));
             ops.SetCellInput(3, 4, 0, 5);
             ops.MoveToCell(3, 4);
-            if (area) ops.ClearArea(2, 2, 5, 6, 0, c.kind);
+            if (area) ops.ClearArea(cleared.c1, cleared.r1, cleared.c2, cleared.r2, 0, c.kind);
             else ops.Clear(c.kind);
             EXPECT_EQ(ops.GetCellString(3, 4, 0), c.value);
             EXPECT_EQ(ops.GetCellInput(3, 4, 0), c.input);
+            for (const auto &[col, row] : beside) {
+                SCOPED_TRACE(testing::Message() << "beside at " << col << "," << row);
+                EXPECT_EQ(ops.GetCellString(col, row, 0), QStringLiteral("beside"));
+                EXPECT_EQ(ops.GetCellInput(col, row, 0), 5);
+            }
         }
     }
 }

@@ -1078,6 +1078,45 @@ TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetEmptiesTheCodeDeclaredThere) {
     QApplication::clipboard()->setText(clipboard);
 }
 
+// An operator's change on a later sheet is judged by that sheet alone, whatever the first sheet
+// holds at the same place: there a text and neither a declaration nor a drop list. The name typed
+// anew empties its code and is handed to the handler, the same name typed again keeps its code and
+// is not, and a drop-list cell emptied is handed to the handler.
+TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetIsJudgedByThatSheetAlone) {
+    cell.InsertSheet(1, 1);
+    cell.SetCellString(2, 3, 0, QStringLiteral("bank"));
+    cell.SetDropCodeCell(2, 3, 1, 4, 3);
+    cell.SetDroplistCell(2, 5, 1, QStringLiteral("cash\r\nbank\r\n"), 6);
+    cell.SetCurSheet(1);
+    std::vector<std::pair<int, int>> handed;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) { handed.emplace_back(c, r); });
+    struct Case {
+        const char *what;
+        QString typed;
+        QString code;   // what the code shows after it
+        bool handed;
+    };
+    for (const Case &c : {Case{"the first sheet's text typed", QStringLiteral("bank"), QString(), true},
+                          Case{"the same name typed again", QStringLiteral("cash"), QStringLiteral("01"), false}}) {
+        SCOPED_TRACE(c.what);
+        cell.SetDropCellName(2, 3, 1, QStringLiteral("cash"), QStringLiteral("01"));
+        cell.MoveToCell(2, 3);
+        handed.clear();
+        type(c.typed);
+        EXPECT_EQ(cell.GetCellString(2, 3, 1), c.typed);
+        EXPECT_EQ(cell.GetCellString(4, 3, 1), c.code);
+        EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("bank"));
+        using Places = std::vector<std::pair<int, int>>;
+        EXPECT_EQ(handed, (c.handed ? Places{{2, 3}} : Places{}));
+    }
+    cell.SetCellString(2, 5, 1, QStringLiteral("cash"));
+    handed.clear();
+    cell.MoveToCell(2, 5);
+    QTest::keyClick(&cell, Qt::Key_Delete);
+    EXPECT_EQ(cell.GetCellString(2, 5, 1), QString());
+    EXPECT_EQ(handed, (std::vector<std::pair<int, int>>{{2, 5}}));
+}
+
 // A cut by either key is one step: one undo brings back the cell it emptied.
 TEST_F(TCellInput, ACutIsUndoneInOneStep) {
     const QString clipboard = QApplication::clipboard()->text();
