@@ -215,6 +215,25 @@ TEST_F(OffsetsTest, ASaveStoresTheOffsetsOfTheTemplateChosen) {
     }
 }
 
+// A template listed under an id that carries a blank (a row written by hand or brought by a
+// package) is found by no lookup of its id: the form shows no sheet for it, and offsets typed while
+// it is chosen are stored for no template, never said as saved.
+TEST_F(OffsetsTest, ATemplateListedUnderAnIdWithABlankStoresNoOffsets) {
+    exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_ID='013 ' where ZPT_ID='013'"));
+    auto f = open();
+    const int at = f->cmb_code->findText(QStringLiteral("013 "));
+    ASSERT_GT(at, 0);
+    dialogs.clear();
+    f->cmbType->setCurrentIndex(at);
+    f->edtLeft->setValue(21);
+    f->edtTop->setValue(12);
+    dialogs.clear();
+    f->RzBitBtn4Click();
+    EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("保存成功！"))) << dialogs.messages().join('|').toStdString();
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("保存失败！")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_PRINTTEMPLATE where ZPT_LEFT=210 or ZPT_TOP=120")).toInt(), 0);
+}
+
 // A database that refuses the offsets (a full disk, another program holding it) stores nothing and
 // says so with the cause, never without a word.
 TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {
