@@ -16,6 +16,8 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <tuple>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,27 @@ TEST_F(UpgradeFixture, ACopyWhoseSourceCannotBeReadLogsItsCause) {
     EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
 }
 
+// A source that is no longer a regular file when the copy opens it (put in its place after the
+// task found a file there, here a link to a device) is copied nowhere: the log says there is no
+// file to copy, and the target stays as it was.
+TEST_F(UpgradeFixture, ASourceThatIsNoRegularFileWhenOpenedIsSaidMissing) {
+    put(QStringLiteral("a.txt"), "A");
+    put(QStringLiteral("b.txt"), "B");
+    const QString source = path(QStringLiteral("a.txt"));
+    bool swapped = false;
+    qx::setFileFaultHook([&](qx::FileStep step, const QString &file) {
+        if (step == qx::FileStep::Read && file.endsWith(QStringLiteral("/a.txt")) && !std::exchange(swapped, true))
+            if (!QFile::remove(source) || !QFile::link(QStringLiteral("/dev/null"), source)) ADD_FAILURE() << "no swap";
+        return 0;
+    });
+    const QByteArray report = run("FI_COPYFILE,a.txt,b.txt");
+    qx::setFileFaultHook(nullptr);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+    EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> b.txt failed: 文件不存在"))) << log().toStdString();
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
+}
+
 // A copy whose folder the system refuses to make fails before anything is copied, and the log
 // names the folder and the cause in the operator's words.
 TEST_F(UpgradeFixture, ACopyWhoseFolderCannotBeMadeLogsItsCause) {
@@ -188,6 +211,8 @@ TEST(UpgradeSplit, FieldsOfALine) {
 // The system may take a write in pieces. While a test sets a piece size, every write to an
 // upgrade's temporary copy is cut to that size, and one that would grow the copy past a bound
 // is refused as a full disk (so that a copy that never ends fails instead of filling the disk).
+// While a test sets a number of interruptions, that many writes to the copy are interrupted by a
+// signal before they write anything (EINTR).
 // While a test sets a number of refusals, that many writes to the copy are refused as a full disk
 // (then the disk takes them again, so that a copy that would write on forever ends), counted.
 namespace {
@@ -195,6 +220,7 @@ std::atomic<long> gCopyPiece{0};
 std::atomic<long> gCopyBound{0};
 std::atomic<int> gCopyRefusals{0};
 std::atomic<int> gCopyWritesRefused{0};
+std::atomic<int> gCopyInterruptions{0};
 
 bool isUpgradeCopy(int fd) {
     char link[64];
@@ -210,6 +236,11 @@ bool isUpgradeCopy(int fd) {
 extern "C" ssize_t write(int fd, const void *buf, size_t count) {
     using Real = ssize_t (*)(int, const void *, size_t);
     static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "write"));
+    if (gCopyInterruptions > 0 && isUpgradeCopy(fd)) {
+        --gCopyInterruptions;
+        errno = EINTR;
+        return -1;
+    }
     if (gCopyRefusals > 0 && isUpgradeCopy(fd)) {
         --gCopyRefusals;
         ++gCopyWritesRefused;
@@ -259,17 +290,24 @@ TEST_F(UpgradeFixture, ACopyWhoseTemporaryFileIsRefusedLogsItsCause) {
     }
 }
 
-// A copy whose writes the system takes in pieces still lands whole, byte for byte.
-TEST_F(UpgradeFixture, ACopyWrittenInPiecesLandsWhole) {
+// A copy whose writes the system takes in pieces, or interrupts by a signal, still lands whole,
+// byte for byte.
+TEST_F(UpgradeFixture, ACopyWrittenInPiecesOrInterruptedLandsWhole) {
     QByteArray data;
     for (int i = 0; i < 200000; ++i) data.append(char('a' + (i * 7 + i / 251) % 26));
     put(QStringLiteral("cll/big.cll"), data);
-    gCopyBound = 4 * data.size();
-    gCopyPiece = 1000;
-    const QByteArray report = run("FI_COPYFILE,cll/big.cll,big.cll");
-    gCopyPiece = 0;
-    EXPECT_EQ(report, "FI_COPYFILE,1\r\n");
-    EXPECT_TRUE(read(QStringLiteral("big.cll")) == data) << read(QStringLiteral("big.cll")).size() << " bytes";
+    for (const auto &[to, piece, interruptions] : {std::tuple{"pieces.cll", 1000, 0}, std::tuple{"interrupted.cll", 0, 3}}) {
+        SCOPED_TRACE(to);
+        gCopyBound = 4 * data.size();
+        gCopyPiece = piece;
+        gCopyInterruptions = interruptions;
+        const QByteArray report = run(QByteArray("FI_COPYFILE,cll/big.cll,") + to);
+        gCopyPiece = 0;
+        EXPECT_EQ(gCopyInterruptions.exchange(0), 0);
+        EXPECT_EQ(report, "FI_COPYFILE,1\r\n");
+        const QByteArray copied = read(QString::fromLatin1(to));
+        EXPECT_TRUE(copied == data) << copied.size() << " bytes";
+    }
 }
 
 // A copy stops at the first write the disk refuses and says why: a disk that keeps refusing never

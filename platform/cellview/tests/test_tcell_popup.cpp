@@ -256,7 +256,8 @@ TEST_F(CellPopup, ASheetJustAsWideAsTheListHoldsIt) {
 }
 
 // The list goes when its sheet hides (the window's form turned away), and stays open while
-// another control of the form hides.
+// another control of the form hides. Gone so, it was closed by no press: the first press on its
+// arrow once the sheet shows again opens it.
 TEST_F(CellPopup, TheListGoesWithItsSheetNotWithAnotherControl) {
     clickArrow(2, 3);
     ASSERT_NE(list(), nullptr);
@@ -271,6 +272,8 @@ TEST_F(CellPopup, TheListGoesWithItsSheetNotWithAnotherControl) {
     QApplication::processEvents();
     EXPECT_EQ(list(), nullptr);
     EXPECT_EQ(cell->GetCellString(2, 3, 0), QStringLiteral("美国"));
+    clickArrow(2, 3);
+    EXPECT_NE(list(), nullptr);
 }
 
 TEST_F(CellPopup, EscAndAClickOutsideCloseTheCalendarAndKeepTheDate) {

@@ -416,7 +416,9 @@ bool madeAnyway(sqlite3 *db, int rc) {
     if ((rc & 0xff) != SQLITE_IOERR || !detail::journalRemoved() || !detail::firstFailure(nullptr) ||
         !sqlite3_get_autocommit(db))
         return false;
-    qx::noteDiskDoubt(qx::causeOfSqlite(rc, systemErrno(db)));
+    // A journal another hand removed first leaves its folder unsynced: the file was not there.
+    qx::noteDiskDoubt(sqlite3_extended_errcode(db) == SQLITE_IOERR_DELETE_NOENT ? qx::WriteCause::NoFile
+                                                                                : qx::causeOfSqlite(rc, systemErrno(db)));
     return true;
 }
 }  // namespace

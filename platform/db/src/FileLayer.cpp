@@ -257,6 +257,14 @@ int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
         if ((super || journal) &&
             (rc == SQLITE_OK || (real->xAccess(real, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && !exists)))
             (super ? tStatement.superRemoved : tStatement.journalRemoved) = true;
+        // The commit's journal was gone before the commit removed it (another hand removed it):
+        // the change is in the file all the same, though the database answers the statement as
+        // failed. It is the statement's failure, with the system's cause, so that the statement
+        // is taken as made with a doubt about the disk, as after a refused sync of the folder.
+        if (journal && rc == SQLITE_IOERR_DELETE_NOENT && !tStatement.failed) {
+            tStatement.failed = true;
+            tStatement.systemError = ENOENT;
+        }
     }
     return rc;
 }

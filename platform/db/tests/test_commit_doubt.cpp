@@ -4,6 +4,7 @@
 #include "qx/db/Db.h"
 #include "qx/testing/Faults.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -107,6 +108,36 @@ TEST(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
     StepVfs::disarm();
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
+// The journal of a commit is gone before the commit removes it (another hand removed it once the
+// change was in the file): the change is made and stays, so the statement is no failure; the
+// folder was not synced after the journal went, which is said as a doubt about the disk whose
+// cause is the file that was not there.
+TEST(CommitDoubt, AJournalAnotherHandRemovedLeavesTheCommitMade) {
+    const FewKdfRounds few;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    Connection c;
+    openWithOld(c, path);
+    (void)qx::takeDiskDoubt();
+    const QString journal = path + QStringLiteral("-journal");
+    int removed = 0;
+    // The folder's sync is asked right before the journal's removal.
+    qx::setFileFaultHook([&](qx::FileStep step, const QString &) {
+        if (step == qx::FileStep::Sync && QFileInfo::exists(journal) && QFile::remove(journal)) ++removed;
+        return 0;
+    });
+    const auto restore = qScopeGuard([] { qx::setFileFaultHook(nullptr); });
+    EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V='new'")).exec());
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::NoFile);
+    EXPECT_NO_THROW(c.execScript(QStringLiteral("update T set V='newer'")));
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::NoFile);
+    qx::setFileFaultHook(nullptr);
+    EXPECT_EQ(removed, 2);
+    Connection again;
+    again.open(path, QStringLiteral("secret"));
+    EXPECT_EQ(Query(again, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("newer"));
 }
 
 }  // namespace
