@@ -252,3 +252,26 @@ TEST_F(OwnTemplatesTest, TradeClassChoiceRenewsTheItemClassesOfTheBlock) {
         EXPECT_TRUE(sheet().workbook().inputRule(2, first, 0).dropItems.isEmpty());
     }
 }
+
+// A stored invoice whose item class the dictionary no longer names is shown with the code alone;
+// another trade class chosen then empties that code with the rest of the block, so that the saved
+// invoice carries no item of the trade left.
+TEST_F(OwnTemplatesTest, TradeClassChoiceEmptiesAnItemCodeShownWithoutItsName) {
+    reopen(QStringLiteral("013"));
+    fill013or014(QStringLiteral("013"));
+    ModalScript script;
+    script.paper(true);
+    form->btnSaveClick();
+    const QString fileCode = stored(QStringLiteral("CUL_FILECODE"), QStringLiteral("013")).toString();
+    ASSERT_FALSE(fileCode.isEmpty()) << dialogs.messages().join('|').toStdString();
+    exec(QStringLiteral("delete from ZN_ITEMTYPE where IT_CODE='013'"));
+    reopen(QStringLiteral("013"));
+    form->SetCellRecord(fileCode);
+    ASSERT_TRUE(text(2, 14).isEmpty());
+    ASSERT_EQ(text(14, 14), QStringLiteral("013"));
+    choose(7, 6, QStringLiteral("交通运输业"));
+    for (int r = 13; r <= 14; ++r) {
+        EXPECT_TRUE(text(2, r).isEmpty()) << r;
+        EXPECT_TRUE(text(14, r).isEmpty()) << r;
+    }
+}

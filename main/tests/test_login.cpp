@@ -363,6 +363,20 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
+// A taxpayer the import adds at the head of the list is chosen too, not the one chosen before.
+TEST_F(LoginTest, ATaxpayerImportedAtTheHeadOfTheListIsChosen) {
+    login->openPackageImport = [this](QWidget *, PackageImportPage p) {
+        imports.push_back(p);
+        addTaxpayer(QStringLiteral("T0"), QStringLiteral("导入的新户"), QStringLiteral("x"));
+    };
+    login->FormActivate();
+    login->cxComboBox1->setCurrentIndex(login->cxComboBox1->findText(kT2));
+    login->RzBitBtn3Click();
+    ASSERT_EQ(login->cxComboBox1->findText(QStringLiteral("T0")), 0);
+    EXPECT_EQ(login->cxComboBox1->currentText(), QStringLiteral("T0"));
+    EXPECT_EQ(login->stqymc->text(), QStringLiteral("导入的新户"));
+}
+
 // The login by the keys alone: Return on the button that has the focus presses it; Return in the
 // password logs in once (no button is pressed after it); after the login the main window's keys
 // start on its first entry.

@@ -282,3 +282,46 @@ TEST(QtDialogs, ADoubtIsNeverSaidOverABoxThatAsks) {
         EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
     }
 }
+
+// A question asked while another one is up ends, once answered, only its own asking: a doubt noted
+// after it is not said over the outer question, but once that is answered and the action ends.
+TEST(QtDialogs, ADoubtWaitsForTheQuestionAroundAnAnsweredOne) {
+    const QString outer = QStringLiteral("是否打印？"), inner = QStringLiteral("是否保存？");
+    runAsOperatorAction([] {});
+    QtDialogs qt;
+    bool outerAsks = true, innerAnswered = false;
+    int notes = 0, notesOverTheQuestion = 0;
+    // Answers the inner question and every note; the outer question stays up until its loop waits
+    // again after the inner one was answered.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->text() == outer) return;
+        if (box->text().startsWith(kNote)) {
+            ++notes;
+            if (outerAsks) ++notesOverTheQuestion;
+        }
+        box->reject();
+    });
+    answer.start();
+    const QMetaObject::Connection waits =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &answer, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (innerAnswered && box && box->text() == outer) box->reject();
+        });
+    QTimer::singleShot(0, &answer, [&] {
+        (void)qt.askYesNo(inner);
+        qx::noteDiskDoubt(qx::WriteCause::DiskFull);
+        innerAnswered = true;
+    });
+    (void)qt.askYesNo(outer);
+    outerAsks = false;
+    QObject::disconnect(waits);
+    EXPECT_TRUE(innerAnswered);
+    EXPECT_EQ(notesOverTheQuestion, 0);
+    runAsOperatorAction([] {});
+    answer.stop();
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+}
