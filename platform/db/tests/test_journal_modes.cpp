@@ -19,6 +19,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace qx::db;
 
@@ -31,10 +32,12 @@ constexpr int kRows = 64;
 // test left as the default), as a tool opens the file.
 struct ToolConnection {
     sqlite3 *db = nullptr;
-    explicit ToolConnection(const QString &path) {
+    // `key`: the file's passphrase; an empty one opens a file that has none.
+    explicit ToolConnection(const QString &path, const QString &key = kKey) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) return;
-        sqlite3_key(db, kKey.toUtf8().constData(), int(kKey.toUtf8().size()));
         sqlite3_busy_timeout(db, 10000);
+        if (key.isEmpty()) return;
+        sqlite3_key(db, key.toUtf8().constData(), int(key.toUtf8().size()));
         exec(QByteArray("PRAGMA kdf_iter=") + QByteArray::number(FewKdfRounds::kRounds));
     }
     ~ToolConnection() { sqlite3_close(db); }
@@ -59,9 +62,11 @@ protected:
         path = dir.filePath(QStringLiteral("t.db"));
         make();
     }
-    void make() {
+    void make() { make(path, kKey); }
+    // The database `at`, keyed with `key` (none where it is empty).
+    static void make(const QString &at, const QString &key) {
         Connection c;
-        c.open(path, kKey, Connection::CreateIfMissing);
+        c.open(at, key, Connection::CreateIfMissing);
         // A row of about a page each: the table spans many pages and many blocks of the file.
         c.execScript(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, V INTEGER, PAD TEXT); "
                                     "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
@@ -75,23 +80,29 @@ protected:
 
 }  // namespace
 
+// A file with a key, and one without (the databases' passphrase is a setting, which may be empty).
 TEST_F(JournalModeTest, AFilePutIntoWalIsOpenedInItsRollbackJournalAgain) {
-    {
-        ToolConnection tool(path);
-        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
-        ASSERT_EQ(tool.exec("UPDATE T SET V = 7"), "");
+    const QString plain = dir.filePath(QStringLiteral("plain.db"));
+    make(plain, QString());
+    for (const auto &[file, key] : {std::pair(path, kKey), std::pair(plain, QString())}) {
+        SCOPED_TRACE(key.isEmpty() ? "a file without a key" : "a keyed file");
+        {
+            ToolConnection tool(file, key);
+            ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+            ASSERT_EQ(tool.exec("UPDATE T SET V = 7"), "");
+        }
+        Connection c;
+        c.open(file, key);
+        EXPECT_EQ(Query(c, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("delete"));
+        EXPECT_EQ(Query(c, QStringLiteral("select min(V) || ',' || max(V) from T")).scalar().toString(), QStringLiteral("7,7"));
+        c.execScript(QStringLiteral("UPDATE T SET V = 8"));
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+        c.close();
+        // The file itself says so: the library opens it in the rollback journal.
+        ToolConnection tool(file, key);
+        EXPECT_EQ(tool.exec("PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(tool.exec("select min(V) || ',' || max(V) from T"), "8,8");
     }
-    Connection c;
-    c.open(path, kKey);
-    EXPECT_EQ(Query(c, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("delete"));
-    EXPECT_EQ(Query(c, QStringLiteral("select min(V) || ',' || max(V) from T")).scalar().toString(), QStringLiteral("7,7"));
-    c.execScript(QStringLiteral("UPDATE T SET V = 8"));
-    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
-    c.close();
-    // The file itself says so: the library opens it in the rollback journal.
-    ToolConnection tool(path);
-    EXPECT_EQ(tool.exec("PRAGMA journal_mode"), "delete");
-    EXPECT_EQ(tool.exec("select min(V) || ',' || max(V) from T"), "8,8");
 }
 
 TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
