@@ -25,11 +25,18 @@ void openWithOld(Connection &c, const QString &path) {
     c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
 }
 
-TEST(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
+// A database of its own folder, keyed with few rounds; no doubt about the disk left from before.
+class CommitDoubt : public ::testing::Test {
+protected:
+    void SetUp() override { (void)qx::takeDiskDoubt(); }
     const FewKdfRounds few;
     QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+};
+
+TEST_F(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
     Connection c;
-    openWithOld(c, dir.filePath(QStringLiteral("t.db")));
+    openWithOld(c, path);
     (void)qx::takeDiskDoubt();
     const std::pair<int, qx::WriteCause> cases[] = {
         {EIO, qx::WriteCause::DeviceError}, {ENOSPC, qx::WriteCause::DiskFull}, {EROFS, qx::WriteCause::ReadOnly}};
@@ -62,10 +69,7 @@ TEST(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
 
 // The journal is gone from the folder even when the folder's sync after its removal was refused:
 // the removal is told to whoever watches the file calls (the power-cut model), as a removal made.
-TEST(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
-    const FewKdfRounds few;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.db"));
+TEST_F(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
     Connection c;
     openWithOld(c, path);
     QStringList removed;
@@ -86,10 +90,7 @@ TEST(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
 // The disk refuses the removal of a commit's journal itself: the journal is still there, and the
 // database rolls the change back at its next reading, so the statement is said failed, with no
 // doubt taken for a commit made.
-TEST(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
-    const FewKdfRounds few;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.db"));
+TEST_F(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
     {
         Connection made;
         openWithOld(made, path);
@@ -114,10 +115,7 @@ TEST(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
 // change was in the file): the change is made and stays, so the statement is no failure; the
 // folder was not synced after the journal went, which is said as a doubt about the disk whose
 // cause is the file that was not there.
-TEST(CommitDoubt, AJournalAnotherHandRemovedLeavesTheCommitMade) {
-    const FewKdfRounds few;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.db"));
+TEST_F(CommitDoubt, AJournalAnotherHandRemovedLeavesTheCommitMade) {
     Connection c;
     openWithOld(c, path);
     (void)qx::takeDiskDoubt();
