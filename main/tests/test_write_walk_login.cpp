@@ -186,6 +186,7 @@ TEST_F(LoginWriteWalk, AFailedUpgradeOfTheInvoiceDatabaseIsMadeAtTheNextOpening)
         // The revision is written by a script, which the database refuses as one another program holds.
         const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("pragma user_version="));
         // The operator of the taxpayer shown before goes with the choice that failed.
+        login->Edt_User->setText(QStringLiteral("u9"));
         login->edt_UserName->setText(QStringLiteral("上一户的操作员"));
         login->cxComboBox1Change();
         EXPECT_EQ(locked.hits(), 1);
