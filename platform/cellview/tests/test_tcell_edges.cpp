@@ -138,6 +138,8 @@ TEST(TCellPopupEdges, ACalendarOpensOverTheNearestWidgetThatHoldsItWhole) {
         Side side;
     };
     const int top = whole.height() - cellInSheet.top();   // the sheet's place with the cell just the calendar's height down
+    const int even = cellInSheet.top() + cellInSheet.bottom() + 1;   // a sheet's height with the cell in its middle
+    ASSERT_LT(even, whole.height());
     const Case cases[] = {
         {"a sheet just as wide and high enough", QRect(0, 0, whole.width(), 600), 700, false, false, Below},
         {"a sheet one pixel narrower", QRect(0, 0, whole.width() - 1, 600), 700, true, false, Below},
@@ -146,6 +148,11 @@ TEST(TCellPopupEdges, ACalendarOpensOverTheNearestWidgetThatHoldsItWhole) {
         {"a low sheet, the form one pixel too low below and no room above", QRect(0, 0, 700, 120),
          cellInSheet.bottom() + whole.height(), false, true, Below},
         {"a low sheet, the form high enough above only", QRect(0, top, 700, 120), top + 140, true, false, Above},
+        // Held on neither side by the sheet or its form: cut to the side with more room, below on a tie.
+        {"a low sheet in a low form, as much room above the cell as below", QRect(0, 0, 700, even), even, false, true,
+         Below},
+        {"a low sheet in a low form, one pixel more room above the cell", QRect(0, 0, 700, even - 1), even - 1, false,
+         true, Above},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
