@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -171,6 +172,36 @@ TEST(TCellPopupEdges, ACalendarOpensOverTheNearestWidgetThatHoldsItWhole) {
         EXPECT_TRUE(host->rect().contains(cal->geometry()));
         close();
     }
+}
+
+// A calendar opened on a wide cell scrolled partly past the sheet's left edge opens within the
+// sheet, its left edge on the sheet's, not hanging out to the left over the form.
+TEST(TCellPopupEdges, ACalendarOfACellScrolledPartlyOutOpensWithinTheSheet) {
+    QWidget form;
+    form.resize(700, 700);
+    auto *sheet = new TCell(&form);
+    sheet->setGeometry(0, 0, 600, 600);
+    sheet->SetCellDateTime(2, 2, 0, QStringLiteral("2024-03-05"));
+    sheet->SetCellDateStyle(2, 2, 0, 22);
+    sheet->SetColWidth(0, 900, 2, 0);
+    form.show();
+    QApplication::processEvents();
+    sheet->setFocus();
+    sheet->MoveToCell(2, 2);
+    QRect cellInSheet = sheet->cellRect(2, 2);
+    sheet->horizontalScrollBar()->setValue(sheet->horizontalScrollBar()->value() + cellInSheet.left() +
+                                          sheet->viewport()->x() + 200);
+    QApplication::processEvents();
+    cellInSheet = sheet->cellRect(2, 2);
+    cellInSheet.moveTopLeft(sheet->viewport()->mapTo(sheet, cellInSheet.topLeft()));
+    ASSERT_LT(cellInSheet.left(), 0);
+    ASSERT_GT(cellInSheet.right(), 0);
+    QTest::keyClick(sheet, Qt::Key_F4);
+    auto *cal = form.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar"));
+    ASSERT_TRUE(cal && cal->isVisible());
+    const QWidget *host = cal->parentWidget();
+    EXPECT_EQ(cal->geometry().left(), 0);
+    EXPECT_TRUE(host->rect().contains(cal->geometry()));
 }
 
 }  // namespace
