@@ -976,6 +976,20 @@ TEST_F(TCellDropEdges, AListToChooseFromWithNoItemsYetTakesAPastedName) {
     EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("汇票"));
 }
 
+// A list to choose from takes blanks as nothing: pasted over an item, they empty the cell, as
+// Delete does, rather than being refused as a name past the list.
+TEST_F(TCellDropEdges, AListToChooseFromTakesBlanksAsNothing) {
+    cell::InputRule rule = cell.workbook().inputRule(6, 3, 0);
+    rule.dropStyle = cell::DropStyle::ChooseOnly;
+    rule.dropItems = QStringList{QStringLiteral("现金"), QStringLiteral("转帐")};
+    ASSERT_TRUE(cell.workbook().setInputRule(6, 3, 0, rule));
+    cell.SetCellString(6, 3, 0, QStringLiteral("现金"));
+    cell.MoveToCell(6, 3);
+    QApplication::clipboard()->setText(QStringLiteral("  "));
+    QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(cell.GetCellString(6, 3, 0).trimmed().isEmpty()) << cell.GetCellString(6, 3, 0).toStdString();
+}
+
 // Whatever the operator does that changes the name empties its code, with or without a drop
 // list on the cell; a change that leaves the name as it was keeps the code. The program's Clear of
 // the cursor cell does the same.
