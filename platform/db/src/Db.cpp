@@ -312,6 +312,12 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
                             qx::WriteCause::NoFile);
     }
+    // A path that holds neither a file nor a folder (a device, a pipe) holds no database: the
+    // library would take a device's nothing for a new database and write into it, every save then
+    // lost, and would wait on a pipe for someone to write to it.
+    if (file.exists() && !file.isFile() && !file.isDir())
+        throw Error::ofFile(QStringLiteral("not a database file: %1").arg(path), SQLITE_NOTADB,
+                            qx::WriteCause::NotDatabase);
     // The library takes an empty file for a new database and would write one into it: a database
     // the program opens is there already, and an empty file under its name is refused.
     if (mode == OpenExisting && file.isFile() && file.size() == 0)
