@@ -355,6 +355,22 @@ extern "C" int unlink(const char *name) {
     return real(name);
 }
 
+// While a test sets it, the system closes an upgrade's temporary copy but answers the close with
+// this error (as a file system that writes on the close does when it cannot).
+namespace {
+std::atomic<int> gCopyCloseRefused{0};
+}  // namespace
+
+extern "C" int close(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "close"));
+    const int refused = gCopyCloseRefused != 0 && isUpgradeCopy(fd) ? gCopyCloseRefused.load() : 0;
+    const int rc = real(fd);
+    if (refused == 0) return rc;
+    errno = refused;
+    return -1;
+}
+
 // A file the system will not remove is kept, the task fails, and the log names the system's
 // reason in the operator's words, a failure of the medium where none of them names it.
 TEST_F(UpgradeFixture, ADeletionTheSystemRefusesLogsItsCause) {
@@ -372,8 +388,8 @@ TEST_F(UpgradeFixture, ADeletionTheSystemRefusesLogsItsCause) {
     }
 }
 
-// A copy that fails after its temporary file was opened, reading its source part way or syncing
-// the copy, fails with the system's cause in the log, never lands a part of its source, and leaves
+// A copy that fails after its temporary file was opened, reading its source part way, writing,
+// syncing or closing the copy, fails with the system's cause in the log (the first failure's), never lands a part of its source, and leaves
 // no temporary file.
 TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLandsNothing) {
     put(QStringLiteral("a.txt"), "A");
@@ -383,12 +399,18 @@ TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLa
         const char *name;
         int readRefused;  // the read of the source refused after its opening (0: none)
         int syncRefused;  // the sync of the copy refused (0: none)
+        int writesRefused;  // writes of the copy refused on a full disk
+        int closeRefused;   // the close of the copy answered with this error (0: none)
         const char *words;
     } cases[] = {
-        {"a read refused", EACCES, 0, "failed: 没有读取权限"},
-        {"a read failing on the medium", EIO, 0, "failed: 磁盘读写错误"},
-        {"the sync refused on a full disk", 0, ENOSPC, "failed: 磁盘空间不足"},
-        {"the sync failing on the medium", 0, EIO, "failed: 磁盘读写错误"},
+        {"a read refused", EACCES, 0, 0, 0, "failed: 没有读取权限"},
+        {"a read failing on the medium", EIO, 0, 0, 0, "failed: 磁盘读写错误"},
+        {"the sync refused on a full disk", 0, ENOSPC, 0, 0, "failed: 磁盘空间不足"},
+        {"the sync failing on the medium", 0, EIO, 0, 0, "failed: 磁盘读写错误"},
+        // The first failure is the one said: a sync after it would fail for the same reason.
+        {"a write refused on a full disk, the sync on the medium", 0, EIO, 1, 0, "failed: 磁盘空间不足"},
+        {"the close refused on a full disk", 0, 0, 0, ENOSPC, "failed: 磁盘空间不足"},
+        {"a write refused on a full disk, the close on the medium", 0, 0, 1, EIO, "failed: 磁盘空间不足"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,13 +421,19 @@ TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLa
             return step == qx::FileStep::Read && file.endsWith(QStringLiteral("/a.txt")) && reads++ > 0 ? readRefused : 0;
         });
         QByteArray report;
+        gCopyRefusals = c.writesRefused;
+        gCopyCloseRefused = c.closeRefused;
         if (c.syncRefused) {
             const qx::testing::FileSyncsRefused refused(c.syncRefused);
             report = run("FI_COPYFILE,a.txt,b.txt");
-            EXPECT_GT(refused.hits(), 0);
+            if (c.writesRefused == 0) {
+                EXPECT_GT(refused.hits(), 0);
+            }
         } else {
             report = run("FI_COPYFILE,a.txt,b.txt");
         }
+        gCopyRefusals = 0;
+        gCopyCloseRefused = 0;
         qx::setFileFaultHook(nullptr);
         EXPECT_GT(reads, c.readRefused ? 1 : 0);
         EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
