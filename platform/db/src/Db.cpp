@@ -323,6 +323,11 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     if (mode == OpenExisting && file.isFile() && file.size() == 0)
         throw Error::ofFile(QStringLiteral("database file is empty: %1").arg(path), SQLITE_NOTADB,
                             qx::WriteCause::Empty);
+    // A file shorter than the smallest page a database has is none either, and the library would
+    // take it for a new database as it takes an empty one, writing over it at the first save.
+    if (mode == OpenExisting && file.isFile() && file.size() > 0 && file.size() < 512)
+        throw Error::ofFile(QStringLiteral("database file is shorter than a page: %1").arg(path), SQLITE_NOTADB,
+                            qx::WriteCause::NotDatabase);
     // What the system answers to opening the file for writing, when a test brings a refusal about.
     if (const int refused = qx::injectedFault(qx::FileStep::Open, path))
         throw Error(QStringLiteral("cannot open database %1 for writing").arg(path), SQLITE_CANTOPEN, refused);
