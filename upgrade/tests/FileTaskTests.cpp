@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "qx/WriteFailure.h"
+#include "qx/testing/SystemSyncs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -334,4 +335,110 @@ TEST_F(UpgradeFixture, ACopyThatCannotTakeTheTargetsPlaceLeavesNoTemporaryFile) 
     EXPECT_EQ(read(QStringLiteral("b.txt/kept.txt")), "K");
     EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qxupgrade-*")}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> b.txt failed: 同名文件夹占用了文件的位置"))) << log().toStdString();
+}
+
+// While a test sets it, the system refuses the removal of a file named so (the path's end) with
+// the error set.
+namespace {
+std::atomic<int> gRemovalRefused{0};
+constexpr const char *kRefusedRemoval = "/refused.dll";
+}  // namespace
+
+extern "C" int unlink(const char *name) {
+    using Real = int (*)(const char *);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "unlink"));
+    const size_t n = std::strlen(name), m = std::strlen(kRefusedRemoval);
+    if (const int refused = gRemovalRefused; refused != 0 && n >= m && std::strcmp(name + n - m, kRefusedRemoval) == 0) {
+        errno = refused;
+        return -1;
+    }
+    return real(name);
+}
+
+// While a test sets it, the system closes an upgrade's temporary copy but answers the close with
+// this error (as a file system that writes on the close does when it cannot).
+namespace {
+std::atomic<int> gCopyCloseRefused{0};
+}  // namespace
+
+extern "C" int close(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "close"));
+    const int refused = gCopyCloseRefused != 0 && isUpgradeCopy(fd) ? gCopyCloseRefused.load() : 0;
+    const int rc = real(fd);
+    if (refused == 0) return rc;
+    errno = refused;
+    return -1;
+}
+
+// A file the system will not remove is kept, the task fails, and the log names the system's
+// reason in the operator's words, a failure of the medium where none of them names it.
+TEST_F(UpgradeFixture, ADeletionTheSystemRefusesLogsItsCause) {
+    put(QStringLiteral("old/refused.dll"), "x");
+    for (const auto &[error, words] : {std::pair{EBUSY, "failed: 文件被其他程序占用"}, std::pair{EROFS, "failed: 介质只读，不能写入"},
+                                       std::pair{ENOMEM, "failed: 磁盘读写错误"}}) {
+        SCOPED_TRACE(words);
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("QxRenew.log"))) || !exists(QStringLiteral("QxRenew.log")));
+        gRemovalRefused = error;
+        const QByteArray report = run("FI_DELFILE,old\\refused.dll");
+        gRemovalRefused = 0;
+        EXPECT_EQ(report, "FI_DELFILE,2\r\n");
+        EXPECT_TRUE(log().contains(QStringLiteral("old/refused.dll ") + QString::fromUtf8(words))) << log().toStdString();
+        EXPECT_EQ(read(QStringLiteral("old/refused.dll")), "x");
+    }
+}
+
+// A copy that fails after its temporary file was opened, reading its source part way, writing,
+// syncing or closing the copy, fails with the system's cause in the log (the first failure's), never lands a part of its source, and leaves
+// no temporary file.
+TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLandsNothing) {
+    put(QStringLiteral("a.txt"), "A");
+    put(QStringLiteral("b.txt"), "B");
+    int reads = 0;
+    const struct {
+        const char *name;
+        int readRefused;  // the read of the source refused after its opening (0: none)
+        int syncRefused;  // the sync of the copy refused (0: none)
+        int writesRefused;  // writes of the copy refused on a full disk
+        int closeRefused;   // the close of the copy answered with this error (0: none)
+        const char *words;
+    } cases[] = {
+        {"a read refused", EACCES, 0, 0, 0, "failed: 没有读取权限"},
+        {"a read failing on the medium", EIO, 0, 0, 0, "failed: 磁盘读写错误"},
+        {"the sync refused on a full disk", 0, ENOSPC, 0, 0, "failed: 磁盘空间不足"},
+        {"the sync failing on the medium", 0, EIO, 0, 0, "failed: 磁盘读写错误"},
+        // The first failure is the one said: a sync after it would fail for the same reason.
+        {"a write refused on a full disk, the sync on the medium", 0, EIO, 1, 0, "failed: 磁盘空间不足"},
+        {"the close refused on a full disk", 0, 0, 0, ENOSPC, "failed: 磁盘空间不足"},
+        {"a write refused on a full disk, the close on the medium", 0, 0, 1, EIO, "failed: 磁盘空间不足"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("QxRenew.log"))) || !exists(QStringLiteral("QxRenew.log")));
+        reads = 0;
+        const int readRefused = c.readRefused;
+        qx::setFileFaultHook([&reads, readRefused](qx::FileStep step, const QString &file) {
+            return step == qx::FileStep::Read && file.endsWith(QStringLiteral("/a.txt")) && reads++ > 0 ? readRefused : 0;
+        });
+        QByteArray report;
+        gCopyRefusals = c.writesRefused;
+        gCopyCloseRefused = c.closeRefused;
+        if (c.syncRefused) {
+            const qx::testing::FileSyncsRefused refused(c.syncRefused);
+            report = run("FI_COPYFILE,a.txt,b.txt");
+            if (c.writesRefused == 0) {
+                EXPECT_GT(refused.hits(), 0);
+            }
+        } else {
+            report = run("FI_COPYFILE,a.txt,b.txt");
+        }
+        gCopyRefusals = 0;
+        gCopyCloseRefused = 0;
+        qx::setFileFaultHook(nullptr);
+        EXPECT_GT(reads, c.readRefused ? 1 : 0);
+        EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+        EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> b.txt ") + QString::fromUtf8(c.words))) << log().toStdString();
+        EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
+        EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qxupgrade-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
 }

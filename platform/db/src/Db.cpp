@@ -312,11 +312,22 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
                             qx::WriteCause::NoFile);
     }
+    // A path that holds neither a file nor a folder (a device, a pipe) holds no database: the
+    // library would take a device's nothing for a new database and write into it, every save then
+    // lost, and would wait on a pipe for someone to write to it.
+    if (file.exists() && !file.isFile() && !file.isDir())
+        throw Error::ofFile(QStringLiteral("not a database file: %1").arg(path), SQLITE_NOTADB,
+                            qx::WriteCause::NotDatabase);
     // The library takes an empty file for a new database and would write one into it: a database
     // the program opens is there already, and an empty file under its name is refused.
     if (mode == OpenExisting && file.isFile() && file.size() == 0)
         throw Error::ofFile(QStringLiteral("database file is empty: %1").arg(path), SQLITE_NOTADB,
                             qx::WriteCause::Empty);
+    // A file shorter than the smallest page a database has is none either, and the library would
+    // take it for a new database as it takes an empty one, writing over it at the first save.
+    if (mode == OpenExisting && file.isFile() && file.size() > 0 && file.size() < 512)
+        throw Error::ofFile(QStringLiteral("database file is shorter than a page: %1").arg(path), SQLITE_NOTADB,
+                            qx::WriteCause::NotDatabase);
     // What the system answers to opening the file for writing, when a test brings a refusal about.
     if (const int refused = qx::injectedFault(qx::FileStep::Open, path))
         throw Error(QStringLiteral("cannot open database %1 for writing").arg(path), SQLITE_CANTOPEN, refused);

@@ -177,6 +177,7 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
     } cases[] = {
         {"empty", QByteArray(""), QStringLiteral("secret"), qx::WriteCause::Empty},
         {"text", QByteArray("not a database at all\n"), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"one byte", QByteArray("x"), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"cut inside its first page", database.left(700), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         // Every database file is whole pages of at least 512 bytes: 768 bytes are none, 1536 may
         // be three of the smallest.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace qx::db;
 
@@ -172,4 +173,37 @@ TEST_F(DbEdgesTest, AKeyIsGivenAgainOnlyForTheSameRoundsAndAnEmptyFileMayBeMadeA
     made.close();
     made.open(empty, QStringLiteral("secret"));
     EXPECT_EQ(Query(made, QStringLiteral("select V from N")).scalar().toString(), QStringLiteral("new"));
+}
+
+// A path that holds no regular file holds no database: a device (the system's null device, reached
+// through a link) reads as nothing, which the library would take for a new database and write
+// into, every save then lost; a pipe gives nothing to read until someone writes to it. Either is
+// refused as no database of the program, when it is opened as it is and when it is made if
+// missing, and nothing is written beside it.
+TEST_F(DbEdgesTest, APathHoldingNoRegularFileIsRefusedAsNoDatabase) {
+    const QString device = dir.filePath(QStringLiteral("device.db"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const bool journalBesideTheDevice = QFileInfo::exists(QStringLiteral("/dev/null-journal"));
+    for (const QString &at : {device, pipe}) {
+        for (const Connection::OpenMode mode : {Connection::OpenExisting, Connection::CreateIfMissing}) {
+            SCOPED_TRACE(QFileInfo(at).fileName().toStdString() + (mode == Connection::OpenExisting ? "" : ", made if missing"));
+            qx::setLastWriteCause(qx::WriteCause::None);
+            Connection c;
+            qx::WriteCause cause = qx::WriteCause::None;
+            try {
+                c.open(at, QStringLiteral("secret"), mode);
+                ADD_FAILURE() << "opened";
+            } catch (const Error &e) {
+                cause = e.cause();
+            }
+            EXPECT_FALSE(c.isOpen());
+            EXPECT_EQ(causeName(cause).toStdString(), causeName(qx::WriteCause::NotDatabase).toStdString());
+            EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(qx::WriteCause::NotDatabase).toStdString());
+        }
+    }
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/dev/null-journal")), journalBesideTheDevice);
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
+    EXPECT_EQ(held(), QStringLiteral("old"));
 }
