@@ -10,6 +10,8 @@ namespace {
 // The database's primary result codes these causes come from (stable values of its C interface).
 constexpr int kSqlitePerm = 3, kSqliteBusy = 5, kSqliteLocked = 6, kSqliteReadOnly = 8, kSqliteIoErr = 10,
               kSqliteCorrupt = 11, kSqliteFull = 13, kSqliteCantOpen = 14, kSqliteNotADb = 26;
+// The removal of a file that was no longer there (SQLITE_IOERR_DELETE_NOENT).
+constexpr int kSqliteIoErrDeleteNoEnt = kSqliteIoErr | (23 << 8);
 
 thread_local WriteCause lastCause = WriteCause::None;
 
@@ -67,6 +69,7 @@ WriteCause causeOfSqlite(int resultCode, int systemError) {
     // A ciphered file is read through its key: one it does not open reads as no database.
     case kSqliteNotADb: return WriteCause::KeyRefused;
     case kSqliteIoErr: {
+        if (resultCode == kSqliteIoErrDeleteNoEnt) return WriteCause::NoFile;
         const WriteCause c = causeOfErrno(systemError);
         return c == WriteCause::None ? WriteCause::DeviceError : c;
     }

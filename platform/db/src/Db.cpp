@@ -43,13 +43,15 @@ void check(sqlite3 *db, int rc, const QString &context = {}) {
     throw Error(msg, rc, systemErrno(db));
 }
 
+// The smallest page a database has: every database file is made of whole pages, and a shorter
+// file holds none.
+constexpr qint64 kSmallestPage = 512;
+
 // Why the key opens no database in a file: one that is no database by its shape (the library's
 // own unciphered kind, or a size no database file has) is not the program's database; one of a
 // database's shape is ciphered, and the key does not open it (a wrong key, or a file of another
 // kind that looks ciphered alike: the two cannot be told apart).
 qx::WriteCause whyKeyOpensNoDatabase(const QString &path) {
-    // The smallest page a database has: every database file is made of whole pages.
-    constexpr qint64 kSmallestPage = 512;
     static const QByteArray plainHeader("SQLite format 3", 16);
     qx::FileReader file(path);
     if (!file.open()) return qx::lastWriteCause();
@@ -325,7 +327,7 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
                             qx::WriteCause::Empty);
     // A file shorter than the smallest page a database has is none either, and the library would
     // take it for a new database as it takes an empty one, writing over it at the first save.
-    if (mode == OpenExisting && file.isFile() && file.size() > 0 && file.size() < 512)
+    if (mode == OpenExisting && file.isFile() && file.size() > 0 && file.size() < kSmallestPage)
         throw Error::ofFile(QStringLiteral("database file is shorter than a page: %1").arg(path), SQLITE_NOTADB,
                             qx::WriteCause::NotDatabase);
     // What the system answers to opening the file for writing, when a test brings a refusal about.
@@ -427,9 +429,7 @@ bool madeAnyway(sqlite3 *db, int rc) {
     if ((rc & 0xff) != SQLITE_IOERR || !detail::journalRemoved() || !detail::firstFailure(nullptr) ||
         !sqlite3_get_autocommit(db))
         return false;
-    // A journal another hand removed first leaves its folder unsynced: the file was not there.
-    qx::noteDiskDoubt(sqlite3_extended_errcode(db) == SQLITE_IOERR_DELETE_NOENT ? qx::WriteCause::NoFile
-                                                                                : qx::causeOfSqlite(rc, systemErrno(db)));
+    qx::noteDiskDoubt(qx::causeOfSqlite(sqlite3_extended_errcode(db), systemErrno(db)));
     return true;
 }
 }  // namespace
