@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -91,6 +92,7 @@ TEST(ClientStart, SecondInstanceRefusedUntilTheFirstDies) {
     ASSERT_TRUE(second.ended());
     EXPECT_EQ(second.p.exitCode(), 0);
     EXPECT_TRUE(second.err.contains(QStringLiteral("程序已经运行！"))) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("refused: already running"))) << second.err.toStdString();
     EXPECT_FALSE(second.err.contains(QStringLiteral("login-shown")));
 
     // A crash leaves the lock file behind; it does not keep the next start out.
@@ -126,6 +128,7 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     restore.waitForFinished();
     EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
         << c.err.toStdString();
+    EXPECT_TRUE(c.err.contains(QStringLiteral("refused: restore program running"))) << c.err.toStdString();
     // The lock is taken before anything of the folder is read (a restore to settle first, then
     // the settings that name the restore program), and given back as the program ends.
     EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
@@ -175,7 +178,45 @@ TEST(ClientStart, ARestoreKilledHalfWayIsFinishedBeforeAnythingOpens) {
     ASSERT_TRUE(refused.ended());
     EXPECT_EQ(refused.p.exitCode(), 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序\n原因："))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("refused: restore not settled"))) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("login-shown")));
+}
+
+// A start refused before the login says why to the operator and names the refusal in its trace
+// (what the start's tests and benchmark read): a settings file that cannot be read is no missing
+// database, and a database that is none is no settings file.
+TEST(ClientStart, ARefusedStartSaysWhyAndTracesWhichRefusalItWas) {
+    const struct {
+        const char *name;
+        std::function<bool(const qx::testing::TempProgramFolder &)> spoil;
+        const char *said;
+        const char *refusal;
+    } cases[] = {
+        {"settings that cannot be read",
+         [](const qx::testing::TempProgramFolder &home) {
+             const QString ini = home.file(QStringLiteral("QxClient.ini"));
+             return QFile::remove(ini) && QDir().mkpath(ini);
+         },
+         "设置文件【QxClient.ini】不能读取！", "refused: settings"},
+        {"a main database that is no database",
+         [](const qx::testing::TempProgramFolder &home) {
+             return qx::writeFileAtomic(home.taxdbPath(), QByteArray(100, 'x'));
+         },
+         "该文件不是本程序的数据库或已损坏", "refused: main database"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        qx::testing::TempProgramFolder home;
+        ASSERT_TRUE(k.spoil(home));
+        Client c(home.path(), true);
+        ASSERT_TRUE(c.ended());
+        EXPECT_EQ(c.p.exitCode(), 1);
+        EXPECT_TRUE(c.err.contains(QString::fromUtf8(k.said))) << c.err.toStdString();
+        const QStringList refusals = c.err.split(QLatin1Char('\n')).filter(QStringLiteral("refused: "));
+        ASSERT_EQ(refusals.size(), 1) << c.err.toStdString();
+        EXPECT_TRUE(refusals.front().endsWith(QString::fromUtf8(k.refusal))) << refusals.front().toStdString();
+        EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
+    }
 }
 
 // A save killed after its file took its place, before its record was cleared: the program's

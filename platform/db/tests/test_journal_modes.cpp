@@ -129,28 +129,47 @@ TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
 }
 
 // The disk refuses the writes that take a file out of WAL: the opening is refused, and its
-// message carries the library's reason, not an empty one.
+// message carries the library's reason, not an empty one, and the cause said to the operator is
+// the one the system gave (a full disk is no device error).
 TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
     {
         ToolConnection tool(path);
         ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
     }
-    const StepsInstalled steps;
-    StepVfs::fail = [](char call) {
-        if (call != 'w') return SQLITE_OK;
-        errno = EIO;
-        return SQLITE_IOERR_WRITE;
+    static int systemAnswer = 0;
+    const struct {
+        int error;
+        qx::WriteCause cause;
+        const char *said;
+    } cases[] = {
+        {EIO, qx::WriteCause::DeviceError, "磁盘读写错误"},
+        {ENOSPC, qx::WriteCause::DiskFull, "磁盘空间不足"},
     };
-    StepVfs::armed = true;
-    Connection c;
-    try {
-        c.open(path, kKey);
-        ADD_FAILURE() << "a file that could not leave WAL was opened";
-    } catch (const Error &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("rollback journal: disk I/O error"))) << e.message().toStdString();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.said);
+        systemAnswer = k.error;
+        const StepsInstalled steps;
+        StepVfs::fail = [](char call) {
+            if (call != 'w') return SQLITE_OK;
+            errno = systemAnswer;
+            return SQLITE_IOERR_WRITE;
+        };
+        StepVfs::armed = true;
+        Connection c;
+        try {
+            c.open(path, kKey);
+            ADD_FAILURE() << "a file that could not leave WAL was opened";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("rollback journal: disk I/O error"))) << e.message().toStdString();
+            EXPECT_EQ(e.systemError(), k.error);
+            EXPECT_EQ(e.cause(), k.cause);
+            const QString said = withCause(QStringLiteral("打开失败"), e);
+            EXPECT_TRUE(said.contains(QString::fromUtf8(k.said))) << said.toStdString();
+        }
+        StepVfs::disarm();
     }
-    StepVfs::disarm();
     ToolConnection tool(path);
+    EXPECT_EQ(tool.exec("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(tool.exec("select count(*) from T"), std::to_string(kRows));
 }
 
