@@ -132,11 +132,32 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     // The lock is taken before anything of the folder is read (a restore to settle first, then
     // the settings that name the restore program), and given back as the program ends.
     EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
+    EXPECT_TRUE(c.err.contains(QStringLiteral("refused: restore program running"))) << c.err.toStdString();
+    // A refusal the operator is told to clear himself, no failure of the program.
+    EXPECT_EQ(c.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(c.p.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("qvOneCopy.lock"))));
 
     // With the restore program gone the client starts.
     Client again(home.path(), true);
     EXPECT_TRUE(again.waitFor(QStringLiteral("login-shown"))) << again.err.toStdString();
+}
+
+// A settings file that cannot be read is said as such, with its cause, and the program ends with
+// a failure before it opens anything: it is never taken for one that sets nothing.
+TEST(ClientStart, ASettingsFileThatCannotBeReadEndsTheStartWithItsCause) {
+    qx::testing::TempProgramFolder home;
+    const QString ini = home.file(QStringLiteral("QxClient.ini"));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));  // a folder where the file should be
+    Client c(home.path(), true);
+    ASSERT_TRUE(c.ended());
+    EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 设置文件【QxClient.ini】不能读取！\n原因：同名文件夹占用了文件的位置\n")))
+        << c.err.toStdString();
+    EXPECT_TRUE(c.err.contains(QStringLiteral("refused: settings"))) << c.err.toStdString();
+    EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
+    EXPECT_EQ(c.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(c.p.exitCode(), 1);
 }
 
 namespace {

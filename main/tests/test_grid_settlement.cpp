@@ -115,6 +115,14 @@ TEST_F(GridSettlementTest, ASearchThatCannotReadTheSavedReturnStopsTheForm) {
     searchUnreadable(settlement, "qysdshj2");
     TFrm_QYSDSTZ adjustment(nullptr, GTrans);
     searchUnreadable(adjustment, "sdstz2");
+    // The investors' returns read their saved values again the same way.
+    for (const char *name : {"transgrdzqyhhhqytzzgrsdshdsb.xml", "transgrdzqyhhhqytzzgrsdsczsb.xml"})
+        ASSERT_TRUE(QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(name),
+                                qx::programPath(QString::fromLatin1(name))));
+    TFrm_GRTZQYHH audited(nullptr, GTrans);
+    searchUnreadable(audited, "transgrdzqyhhhqy2");
+    TFrm_GRTZQYHD assessed(nullptr, GTrans);
+    searchUnreadable(assessed, "transgrdzqyhhh2");
 }
 
 TEST_F(GridSettlementTest, OrdinaryDerivedLinesAndTheRate) {

@@ -239,6 +239,29 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
     }
 }
 
+// A return whose item was folded away under its heading while it was open gives the keys to no
+// hidden item when it closes: they stay on what the operator can see.
+TEST_F(MainKeysTest, AReturnWhoseItemWasFoldedAwayGivesTheKeysToNoHiddenItem) {
+    TFrm_Nav *panel = openDeclarationPanel();
+    ASSERT_NE(panel, nullptr);
+    const QString group = QStringLiteral(" 申 报 表");
+    QPushButton *item = panel->groupBar->item(group, QStringLiteral("印花税申报"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(tabTo(item));
+    const int open = int(windows().size());
+    withModal([&] { press(Qt::Key_Return); }, [](QWidget *w) { w->close(); });
+    ASSERT_EQ(int(windows().size()), open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    QWidget *form = lastForm();
+    qx::ui::unsavedInputOf(form).saved();
+    panel->groupBar->setGroupFolded(panel->groupBar->groupIndex(group), true);
+    ASSERT_FALSE(item->isVisible());
+    ASSERT_TRUE(focus() && form->isAncestorOf(focus()));
+    press(Qt::Key_Escape);
+    ASSERT_EQ(int(windows().size()), open);
+    EXPECT_NE(focus(), item);
+    EXPECT_TRUE(!focus() || focus()->isVisible()) << focus()->metaObject()->className();
+}
+
 // A return opened from the panel while the keys were outside it (a click on its item) hands them to
 // no control outside the panel when it closes.
 TEST_F(MainKeysTest, AReturnOpenedWithTheKeysOutsideThePanelGivesThemNothingOutside) {
