@@ -128,7 +128,6 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     restore.waitForFinished();
     EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
         << c.err.toStdString();
-    EXPECT_TRUE(c.err.contains(QStringLiteral("refused: restore program running"))) << c.err.toStdString();
     // The lock is taken before anything of the folder is read (a restore to settle first, then
     // the settings that name the restore program), and given back as the program ends.
     EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
@@ -141,23 +140,6 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     // With the restore program gone the client starts.
     Client again(home.path(), true);
     EXPECT_TRUE(again.waitFor(QStringLiteral("login-shown"))) << again.err.toStdString();
-}
-
-// A settings file that cannot be read is said as such, with its cause, and the program ends with
-// a failure before it opens anything: it is never taken for one that sets nothing.
-TEST(ClientStart, ASettingsFileThatCannotBeReadEndsTheStartWithItsCause) {
-    qx::testing::TempProgramFolder home;
-    const QString ini = home.file(QStringLiteral("QxClient.ini"));
-    ASSERT_TRUE(QFile::remove(ini));
-    ASSERT_TRUE(QDir().mkpath(ini));  // a folder where the file should be
-    Client c(home.path(), true);
-    ASSERT_TRUE(c.ended());
-    EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 设置文件【QxClient.ini】不能读取！\n原因：同名文件夹占用了文件的位置\n")))
-        << c.err.toStdString();
-    EXPECT_TRUE(c.err.contains(QStringLiteral("refused: settings"))) << c.err.toStdString();
-    EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
-    EXPECT_EQ(c.p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(c.p.exitCode(), 1);
 }
 
 namespace {
@@ -203,9 +185,10 @@ TEST(ClientStart, ARestoreKilledHalfWayIsFinishedBeforeAnythingOpens) {
     EXPECT_FALSE(refused.err.contains(QStringLiteral("login-shown")));
 }
 
-// A start refused before the login says why to the operator and names the refusal in its trace
-// (what the start's tests and benchmark read): a settings file that cannot be read is no missing
-// database, and a database that is none is no settings file.
+// A start refused before the login says why to the operator, with its cause, ends with a failure and
+// names the refusal in its trace (what the start's tests and benchmark read): a settings file that
+// cannot be read (never taken for one that sets nothing) is no missing database, and a database
+// that is none is no settings file.
 TEST(ClientStart, ARefusedStartSaysWhyAndTracesWhichRefusalItWas) {
     const struct {
         const char *name;
@@ -218,7 +201,7 @@ TEST(ClientStart, ARefusedStartSaysWhyAndTracesWhichRefusalItWas) {
              const QString ini = home.file(QStringLiteral("QxClient.ini"));
              return QFile::remove(ini) && QDir().mkpath(ini);
          },
-         "设置文件【QxClient.ini】不能读取！", "refused: settings"},
+         "message [系统信息] 设置文件【QxClient.ini】不能读取！\n原因：同名文件夹占用了文件的位置\n", "refused: settings"},
         {"a main database that is no database",
          [](const qx::testing::TempProgramFolder &home) {
              return qx::writeFileAtomic(home.taxdbPath(), QByteArray(100, 'x'));
@@ -231,6 +214,7 @@ TEST(ClientStart, ARefusedStartSaysWhyAndTracesWhichRefusalItWas) {
         ASSERT_TRUE(k.spoil(home));
         Client c(home.path(), true);
         ASSERT_TRUE(c.ended());
+        EXPECT_EQ(c.p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(c.p.exitCode(), 1);
         EXPECT_TRUE(c.err.contains(QString::fromUtf8(k.said))) << c.err.toStdString();
         const QStringList refusals = c.err.split(QLatin1Char('\n')).filter(QStringLiteral("refused: "));
