@@ -3,6 +3,7 @@
 #include "qx/FileUtil.h"
 #include "qx/db/Db.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/SystemSyncs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,20 @@ TEST_F(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
     EXPECT_EQ(removed, QStringList{QStringLiteral("t.db-journal")});
+    // The refused sync is one the disk did not make: the commit reaches the system with one folder
+    // sync fewer than a commit whose sync went through.
+    int before = qx::testing::folderSyncsMade();
+    Query(c, QStringLiteral("update T set V='synced'")).exec();
+    const int synced = qx::testing::folderSyncsMade() - before;
+    before = qx::testing::folderSyncsMade();
+    {
+        const qx::testing::CommitSyncRefused refused(EIO);
+        EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V='refused'")).exec());
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_GE(synced, 1);
+    EXPECT_EQ(qx::testing::folderSyncsMade() - before, synced - 1);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
 }
 
 // The disk refuses the removal of a commit's journal itself: the journal is still there, and the
@@ -131,11 +146,19 @@ TEST_F(CommitDoubt, AJournalAnotherHandRemovedLeavesTheCommitMade) {
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::NoFile);
     EXPECT_NO_THROW(c.execScript(QStringLiteral("update T set V='newer'")));
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::NoFile);
+    // A script of two statements stops at the first, which fails: its failure carries the system's
+    // answer to the removal (no such file).
+    try {
+        c.execScript(QStringLiteral("update T set V='third'; update T set V='fourth'"));
+        ADD_FAILURE() << "a script stopped after its first statement answered as run";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.systemError(), ENOENT) << e.message().toStdString();
+    }
     qx::setFileFaultHook(nullptr);
-    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(removed, 3);
     Connection again;
     again.open(path, QStringLiteral("secret"));
-    EXPECT_EQ(Query(again, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("newer"));
+    EXPECT_EQ(Query(again, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("third"));
 }
 
 }  // namespace

@@ -182,6 +182,7 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
         // Every database file is whole pages of at least 512 bytes: 768 bytes are none, 1536 may
         // be three of the smallest.
         {"cut between the smallest pages", database.left(768), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"cut at one smallest page", database.left(512), QStringLiteral("secret"), qx::WriteCause::KeyRefused},
         {"cut at three of the smallest pages", database.left(1536), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
         {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused},

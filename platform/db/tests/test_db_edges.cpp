@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -173,6 +174,19 @@ TEST_F(DbEdgesTest, AKeyIsGivenAgainOnlyForTheSameRoundsAndAnEmptyFileMayBeMadeA
     made.close();
     made.open(empty, QStringLiteral("secret"));
     EXPECT_EQ(Query(made, QStringLiteral("select V from N")).scalar().toString(), QStringLiteral("new"));
+    made.close();
+
+    // A setting of a single round is a setting like any other: the key derived for it opens the
+    // file made with it.
+    const int was = defaultKdfIterations();
+    const auto restore = qScopeGuard([was] { setDefaultKdfIterations(was); });
+    setDefaultKdfIterations(1);
+    const QString one = dir.filePath(QStringLiteral("one.db"));
+    made.open(one, QStringLiteral("secret"), Connection::CreateIfMissing);
+    made.execScript(QStringLiteral("CREATE TABLE O (V TEXT); INSERT INTO O VALUES ('one');"));
+    made.close();
+    made.open(one, QStringLiteral("secret"));
+    EXPECT_EQ(Query(made, QStringLiteral("select V from O")).scalar().toString(), QStringLiteral("one"));
 }
 
 // A path that holds no regular file holds no database: a device (the system's null device, reached

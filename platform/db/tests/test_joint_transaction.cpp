@@ -439,6 +439,22 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
     second.close();
     EXPECT_EQ(held(folder.path()), QStringLiteral("A:new B:again B:added"));
     EXPECT_TRUE(journalsIn(folder.path()).isEmpty());
+
+    // The doubt a joint commit leaves carries the disk's own cause, as a commit of one database's.
+    QTemporaryDir full;
+    make(full.path());
+    openBoth(full.path());
+    {
+        JointTransaction joint(first, second);
+        change();
+        const qx::testing::CommitSyncRefused refused(ENOSPC);
+        EXPECT_NO_THROW(joint.commit());
+        EXPECT_GE(refused.hits(), 1);
+    }
+    EXPECT_EQ(qx::causeText(qx::takeDiskDoubt()).toStdString(), qx::causeText(qx::WriteCause::DiskFull).toStdString());
+    first.close();
+    second.close();
+    EXPECT_EQ(held(full.path()), landed);
 }
 
 // The folder's sync after the journal of a commit of one database is removed fails: the commit is
@@ -627,7 +643,10 @@ TEST_F(JointTest, AJournalOfAnotherFolderListedByThisFoldersSuperJournalIsLeftAs
     // Whatever the opening makes of such a commit, it writes nothing into the other folder.
     try {
         static_cast<void>(held(here));
-    } catch (const Error &) {  // caught: a commit over two folders need not open here; only the other folder is looked at
+    } catch (const Error &e) {  // caught: a commit over two folders need not open here; only the other folder is looked at
+        // Yet the program refuses none of it: the journals of this folder's own super-journal are
+        // the database's to settle, wherever they lie.
+        EXPECT_TRUE(e.advice().isEmpty()) << e.advice().toStdString();
     }
     EXPECT_TRUE(snapshot(other) == foreignBefore) << "the opening changed a journal of another folder";
 }

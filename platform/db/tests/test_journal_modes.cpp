@@ -115,9 +115,10 @@ TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
         ADD_FAILURE() << "a file held in WAL by another program was opened";
     } catch (const Error &e) {
         // The operator hears which file another program holds, and what to do about it.
-        EXPECT_TRUE(e.advice().contains(QStringLiteral("WAL"))) << e.advice().toStdString();
-        EXPECT_TRUE(e.advice().contains(QFileInfo(path).fileName())) << e.advice().toStdString();
-        EXPECT_TRUE(e.advice().contains(QStringLiteral("请关闭使用该文件的程序后再试"))) << e.advice().toStdString();
+        // The file is named as the operator knows it, by its name alone.
+        EXPECT_EQ(e.advice(), QStringLiteral("数据库文件t.db正被其他程序以WAL（预写日志）方式打开，本程序不能使用它。\n"
+                                             "请关闭使用该文件的程序后再试。"));
+        EXPECT_EQ(withCause(QStringLiteral("数据库异常错误！"), e), QStringLiteral("数据库异常错误！\n") + e.advice());
         EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
     }
     // The other program goes on with the file as it was, and the refused opening holds nothing

@@ -242,7 +242,22 @@ TEST_F(PendingSaveTest, AFinishTriedAgainPutsInPlaceOnlyWhatTheFirstTryLeft) {
     }
     EXPECT_EQ(bytesOf(a), "new");
     EXPECT_EQ(bytesOf(b), "old");
-    EXPECT_TRUE(p.finish(&error)) << error.toStdString();
+    (void)qx::takeDiskDoubt();
+    qx::setLastWriteCause(qx::WriteCause::None);
+    // Nothing is tried again for the file already in place: nothing fails, and no doubt about the
+    // disk is said for it.
+    std::vector<qx::testing::FileStepLog::Step> steps;
+    {
+        const qx::testing::FileStepLog log;
+        EXPECT_TRUE(p.finish(&error)) << error.toStdString();
+        steps = log.steps();
+    }
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
+                            [](const qx::testing::FileStepLog::Step &s) { return s.step == qx::FileStep::Rename; }),
+              1);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::None);
+    EXPECT_EQ(bytesOf(a), "new");
     EXPECT_EQ(bytesOf(b), "new");
     EXPECT_EQ(pending(), 0);
     EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
@@ -470,6 +485,33 @@ TEST_F(PendingSaveTest, ALostStagedFileBesideAnUnreadableTargetFailsWithTheRenam
     }
     EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoFolder);
     EXPECT_EQ(bytesOf(a), "old");
+}
+
+// A rename refused while the target already holds the very bytes staged (a save of what the file
+// holds), the staged file taken by its bytes: the staged file is still there, so it was never put in
+// place, and the save fails with the refusal's cause, its record kept, no doubt about the disk said.
+TEST_F(PendingSaveTest, ARefusedRenameOverTheSameBytesFailsTheSave) {
+    ASSERT_EQ(bytesOf(a), "old");
+    PendingSave p(conn, QStringLiteral("test"));
+    ASSERT_TRUE(p.stage(a, "old"));
+    {
+        Transaction t(conn);
+        p.record();
+        t.commit();
+    }
+    p.takeFilesAsCommitted();
+    (void)qx::takeDiskDoubt();
+    QString error;
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Rename, EBUSY, QStringLiteral("/a.dat"));
+        EXPECT_FALSE(p.finish(&error));
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(error, QStringLiteral("文件被其他程序占用"));
+    EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::InUse);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    EXPECT_EQ(staged().size(), 1) << staged().join(',').toStdString();
+    EXPECT_EQ(pending(), 1);
 }
 
 // A file standing at the target that cannot be read is no answer: the opening fails with the
