@@ -193,6 +193,20 @@ class CheckUntracked(unittest.TestCase):
                               "  lib/b.cpp\n  lib/a.cpp\n  lib/c.cpp\n  lib/d.cpp\n  lib/e.cpp\n"
                               "(5 files): a run reads the sources and writes only in its own folders\n")
 
+    def test_a_file_name_in_another_encoding_is_listed_and_named(self):
+        # A name written in GBK is no UTF-8: the list is still taken, and a file of such a name
+        # written by the run is named with a mark where each byte could not be read.
+        with open(os.path.join(os.fsencode(self.root), b"\xd6\xd0.txt"), "w") as f:
+            f.write("before the run\n")
+        code, before, err = check("--list", self.root)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(check("--since", before, self.root)[0], 0)
+        with open(os.path.join(os.fsencode(self.root), b"lib/\xce\xc4.txt"), "w") as f:
+            f.write("written by the run\n")
+        code, _, err = check("--since", before, self.root)
+        self.assertEqual(code, 1, err)
+        self.assertIn("the sources:\n  lib/\ufffd\ufffd.txt\n(1 files)", err)
+
     def test_outside_a_checkout_nothing_is_compared(self):
         with tempfile.TemporaryDirectory() as bare:
             write(bare, "a.txt")
