@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
-from planted_tree import check_each_line, script_under_test  # noqa: E402
+from planted_tree import check_each_line, function_with, run_over_tree, script_under_test  # noqa: E402
 
 SCRIPT = script_under_test("check-reads")
 
@@ -21,6 +21,12 @@ CASES = [
     ("the system's open for reading", "const int fd = ::open(path, O_RDONLY | O_CLOEXEC);", False),
     ("the system's open without its scope", "int fd = open(path, O_RDONLY);", False),
     ("openat for reading", "int fd = openat(dir, name, O_RDONLY);", False),
+    ("the system's open of a path made by calls",
+     "const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);", False),
+    ("the system's open with a space before its arguments", "int fd = ::open (path, O_RDONLY);", False),
+    ("a function whose name ends in open", "int fd = my_open(path, O_RDONLY);", True),
+    ("a member named open given O_RDONLY", "const bool ok = reader.open(path, O_RDONLY);", True),
+    ("a member named open given O_RDONLY through a pointer", "const bool ok = reader->open(path, O_RDONLY);", True),
     ("the system's open for reading with its reason",
      "const int fd = ::open(path, O_RDONLY);  // plain read: the system's own table, no file of the program", True),
     ("the system's open for writing", "const int fd = ::open(path, O_WRONLY | O_CREAT, 0644);", True),
@@ -31,6 +37,12 @@ CASES = [
 class CheckReads(unittest.TestCase):
     def test_each_planted_read(self):
         check_each_line(self, SCRIPT, CASES)
+
+    def test_a_read_by_the_system_call_is_said_as_such_with_its_line(self):
+        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with("const int fd = ::open(path, O_RDONLY);  ")})
+        self.assertEqual(code, 1, out)
+        self.assertEqual(out.splitlines()[0], "lib/src/a.cpp:2: a file opened for reading by the system call outside "
+                                              "the file layer: const int fd = ::open(path, O_RDONLY);")
 
 
 if __name__ == "__main__":

@@ -64,16 +64,18 @@ class CheckTestProperties(unittest.TestCase):
                 self.assertNotIn("Suite.Good", out)
 
     def test_names_that_carry_a_printed_value_fail_and_twenty_are_listed(self):
-        # A printed value holds spaces, or a comment's '#', or both.
+        # A printed value holds spaces, or a comment's '#', or both; the first test CTest lists is
+        # one of them. All is said on the error output: what is wrong, the first twenty names in
+        # CTest's order, how many of all, and what to do.
         kinds = ["%d-byte object <%02X 7F>", "%d#%02X", "%d-byte object <%02X # 7F>"]
         printed = ["Walk/Case.Step/" + kinds[i % 3] % (i, i) for i in range(21)]
-        code, out, err = check([test_entry("Suite.Good")] + [test_entry(name) for name in printed], stderr=True)
+        code, out, err = check([test_entry(printed[0]), test_entry("Suite.Good")]
+                               + [test_entry(name) for name in printed[1:]], stderr=True)
         self.assertEqual(code, 1, out)
-        for name in printed[:20]:
-            self.assertIn(name + "\n", err)
-        self.assertNotIn(printed[20], out)
-        self.assertNotIn("Suite.Good", out)
-        self.assertIn("(21 of 22)", err)
+        self.assertEqual(err, "check-test-properties: these tests' names carry a printed value, not a name of "
+                         "their own:\n" + "".join(name + "\n" for name in printed[:20])
+                         + "(21 of 22): give the suite a name generator\n")
+        self.assertEqual(out, err)
 
     def test_a_folder_that_lists_no_test_fails(self):
         code, out = check([])

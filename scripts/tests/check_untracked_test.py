@@ -6,6 +6,7 @@ folder do not.
 
 Usage: check_untracked_test.py [path of check-untracked]
 """
+import hashlib
 import os
 import subprocess
 import sys
@@ -61,12 +62,14 @@ class CheckUntracked(unittest.TestCase):
         self.assertIn("TFrm::btnSaveClick (reaches x)", err)
         self.assertIn("lib/tmp/left.db", err)
         self.assertNotIn("notes.txt", err)
+        self.assertNotIn("changed these tracked files", err)
 
     def test_tracked_files_the_run_changes_fail(self):
         write(self.root, "lib/a.cpp", "the developer's edit\n")
         code, before, _ = check("--list", self.root)
         self.assertEqual(code, 0)
-        self.assertEqual(sorted(line.split("\t")[0] for line in before.split("\n") if line), ["lib/a.cpp", "notes.txt"])
+        # The changed file is listed with the SHA-256 of what it holds, which any later change alters.
+        self.assertEqual(before, "lib/a.cpp\t%s\nnotes.txt\n" % hashlib.sha256(b"the developer's edit\n").hexdigest())
         self.assertEqual(check("--since", before, self.root)[0], 0)
         # The developer's edit changed past its first byte is seen too.
         for rel, change in [("lib/b.cpp", "written"), ("lib/a.cpp", "written again"), ("lib/c.cpp", None),
@@ -78,7 +81,9 @@ class CheckUntracked(unittest.TestCase):
                     write(self.root, rel, change)
                 code, _, err = check("--since", before, self.root)
                 self.assertEqual(code, 1)
-                self.assertIn("changed these tracked files", err)
+                # Nothing was written: only the changed files are said.
+                self.assertTrue(err.startswith("check-untracked: the build and the tests changed these tracked files:\n"),
+                                err)
                 self.assertIn(rel, err)
                 self.assertNotIn("notes.txt", err)
                 subprocess.run(["git", "-C", self.root, "checkout", "-q", "--", "lib/b.cpp", "lib/c.cpp"], check=True)
@@ -111,11 +116,12 @@ class CheckUntracked(unittest.TestCase):
                     os.remove(path)
                 os.makedirs(os.path.join(self.root, "lib/b.cpp"), exist_ok=True)
 
-    def test_a_staged_rename_or_copy_is_listed_by_its_new_name(self):
+    def test_a_rename_or_copy_is_listed_by_its_new_name(self):
         git = ["git", "-C", self.root]
         subprocess.run(git + ["config", "status.renames", "copies"], check=True)
         write(self.root, "lib/b.cpp", "".join("line %d\n" % i for i in range(50)))
         write(self.root, "lib/c.cpp", "".join("row %d\n" % i for i in range(50)))
+        write(self.root, "lib/d.cpp", "".join("entry %d\n" % i for i in range(50)))
         subprocess.run(git + ["add", "lib"], check=True)
         subprocess.run(git + ["-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "b"], check=True)
         subprocess.run(git + ["mv", "lib/b.cpp", "lib/renamed.cpp"], check=True)
@@ -123,13 +129,17 @@ class CheckUntracked(unittest.TestCase):
             f.write("changed\n")
         subprocess.run(["cp", os.path.join(self.root, "lib/c.cpp"), os.path.join(self.root, "lib/copied.cpp")], check=True)
         subprocess.run(git + ["add", "lib"], check=True)
+        # A rename in the work tree alone: the file moved by hand, its new name only meant to be added.
+        os.rename(os.path.join(self.root, "lib/d.cpp"), os.path.join(self.root, "lib/moved.cpp"))
+        subprocess.run(git + ["add", "--intent-to-add", "lib/moved.cpp"], check=True)
         status = subprocess.run(git + ["status", "--porcelain"], capture_output=True, text=True, check=True).stdout
         self.assertIn("R  lib/b.cpp -> lib/renamed.cpp", status)
         self.assertIn("C  lib/c.cpp -> lib/copied.cpp", status)
+        self.assertIn(" R lib/d.cpp -> lib/moved.cpp", status)
         code, before, _ = check("--list", self.root)
         self.assertEqual(code, 0)
         self.assertEqual(sorted(line.split("\t")[0] for line in before.split("\n") if line),
-                         ["lib/c.cpp", "lib/copied.cpp", "lib/renamed.cpp", "notes.txt"])
+                         ["lib/c.cpp", "lib/copied.cpp", "lib/moved.cpp", "lib/renamed.cpp", "notes.txt"])
         self.assertEqual(check("--since", before, self.root)[0], 0)
 
     def test_each_list_names_twenty_and_counts_them_all(self):
@@ -155,6 +165,47 @@ class CheckUntracked(unittest.TestCase):
         self.assertNotIn("lib/t20.cpp", changed)
         self.assertIn("(21 files): write them", written)
         self.assertIn("(21 files): a run reads", changed)
+
+    def test_what_is_said_of_files_written_changed_and_put_back(self):
+        # The developer edited four tracked files before the run; the run put each back as the
+        # commit holds it, changed another and wrote a new file. Both lists are said whole on the
+        # error output, the files put back after those changed, in the order of their names.
+        for rel in ("lib/d.cpp", "lib/e.cpp"):
+            write(self.root, rel)
+        subprocess.run(["git", "-C", self.root, "add", "lib"], check=True)
+        subprocess.run(["git", "-C", self.root, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "d"],
+                       check=True)
+        edited = ["lib/a.cpp", "lib/c.cpp", "lib/d.cpp", "lib/e.cpp"]
+        for rel in edited:
+            write(self.root, rel, "the developer's edit\n")
+        code, before, _ = check("--list", self.root)
+        self.assertEqual(code, 0)
+        for rel in edited:
+            write(self.root, rel)
+        write(self.root, "lib/b.cpp", "written\n")
+        write(self.root, "lib/new.txt")
+        code, out, err = check("--since", before, self.root)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "check-untracked: the build and the tests wrote these files into the sources:\n"
+                              "  lib/new.txt\n"
+                              "(1 files): write them into the build folder or a temporary one\n"
+                              "check-untracked: the build and the tests changed these tracked files:\n"
+                              "  lib/b.cpp\n  lib/a.cpp\n  lib/c.cpp\n  lib/d.cpp\n  lib/e.cpp\n"
+                              "(5 files): a run reads the sources and writes only in its own folders\n")
+
+    def test_a_file_name_in_another_encoding_is_listed_and_named(self):
+        # A name written in GBK is no UTF-8: the list is still taken, and a file of such a name
+        # written by the run is named with a mark where each byte could not be read.
+        with open(os.path.join(os.fsencode(self.root), b"\xd6\xd0.txt"), "w") as f:
+            f.write("before the run\n")
+        code, before, err = check("--list", self.root)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(check("--since", before, self.root)[0], 0)
+        with open(os.path.join(os.fsencode(self.root), b"lib/\xce\xc4.txt"), "w") as f:
+            f.write("written by the run\n")
+        code, _, err = check("--since", before, self.root)
+        self.assertEqual(code, 1, err)
+        self.assertIn("the sources:\n  lib/\ufffd\ufffd.txt\n(1 files)", err)
 
     def test_outside_a_checkout_nothing_is_compared(self):
         with tempfile.TemporaryDirectory() as bare:
