@@ -15,7 +15,6 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <chrono>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,13 +236,15 @@ TEST_F(JournalModeTest, AReaderNeverSeesPagesOlderThanTheFileInEitherJournal) {
             writeUntilStopped(path, wal, stop, fds[1]);
         }
         ::close(fds[1]);
-        // Reads while the other process commits, until 200 of its commits have been seen (or a
-        // minute has gone, which fails below): each read sees one commit whole, none older than
-        // the one before it.
+        // Reads while the other process commits, until 200 of its commits have been seen (or the
+        // writer ended, at its last commit or a failure, which fails below): each read sees one
+        // commit whole, none older than the one before it. The reads wait on the writer's work, not
+        // on a clock, so a loaded machine only makes the test slower.
         std::set<int> values;
         int last = 0, torn = 0, backwards = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (values.size() < 200 && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        bool writerEnded = false;
+        while (values.size() < 200 && !(writerEnded = ::waitpid(child, &status, WNOHANG) == child)) {
             const Seen s = readColumn(reader);
             ASSERT_EQ(s.rows, kRows);
             if (s.lowest != s.highest) ++torn;
@@ -255,8 +256,7 @@ TEST_F(JournalModeTest, AReaderNeverSeesPagesOlderThanTheFileInEitherJournal) {
         int committed = -1;
         EXPECT_EQ(::read(fds[0], &committed, sizeof committed), ssize_t(sizeof committed));
         ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (!writerEnded) ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
         EXPECT_GE(values.size(), 200u) << "the reader saw too few of the writer's commits";
         EXPECT_EQ(torn, 0) << "reads that mixed pages of different commits";
