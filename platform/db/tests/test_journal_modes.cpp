@@ -256,7 +256,9 @@ TEST_F(JournalModeTest, AReaderNeverSeesPagesOlderThanTheFileInEitherJournal) {
         int committed = -1;
         EXPECT_EQ(::read(fds[0], &committed, sizeof committed), ssize_t(sizeof committed));
         ::close(fds[0]);
-        if (!writerEnded) ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (!writerEnded) {
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
         EXPECT_GE(values.size(), 200u) << "the reader saw too few of the writer's commits";
         EXPECT_EQ(torn, 0) << "reads that mixed pages of different commits";
