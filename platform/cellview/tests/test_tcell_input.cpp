@@ -715,6 +715,17 @@ TEST_F(TCellInput, PasteExtendDragAndUndoFollowTheirSwitches) {
     type(QStringLiteral("second"));
     QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(cell.GetCellString(5, 5, 0), QStringLiteral("first"));
+    // A formula typed over comes back as the formula, which goes on following its cells.
+    cell.SetCellDouble(6, 6, 0, 2);
+    cell.SetFormula(5, 6, 0, QStringLiteral("F6*3"));
+    cell.MoveToCell(5, 6);
+    type(QStringLiteral("7"));
+    ASSERT_TRUE(cell.GetFormula(5, 6, 0).isEmpty());
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetFormula(5, 6, 0), QStringLiteral("F6*3"));
+    cell.SetCellDouble(6, 6, 0, 5);
+    cell.CalculateAll();
+    EXPECT_EQ(cell.GetCellDouble(5, 6, 0), 15);
     cell.EnableUndo(0);
     QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(cell.GetCellString(5, 5, 0), QStringLiteral("first"));
@@ -977,17 +988,24 @@ TEST_F(TCellDropEdges, AListToChooseFromWithNoItemsYetTakesAPastedName) {
 }
 
 // A list to choose from takes blanks as nothing: pasted over an item, they empty the cell, as
-// Delete does, rather than being refused as a name past the list.
+// Delete does, rather than being refused as a name past the list. Whatever is pasted, the cell
+// holds one of the items or nothing: never a name past the list, nor an item with blanks round it.
 TEST_F(TCellDropEdges, AListToChooseFromTakesBlanksAsNothing) {
     cell::InputRule rule = cell.workbook().inputRule(6, 3, 0);
     rule.dropStyle = cell::DropStyle::ChooseOnly;
     rule.dropItems = QStringList{QStringLiteral("现金"), QStringLiteral("转帐")};
     ASSERT_TRUE(cell.workbook().setInputRule(6, 3, 0, rule));
-    cell.SetCellString(6, 3, 0, QStringLiteral("现金"));
-    cell.MoveToCell(6, 3);
-    QApplication::clipboard()->setText(QStringLiteral("  "));
-    QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(cell.GetCellString(6, 3, 0).trimmed().isEmpty()) << cell.GetCellString(6, 3, 0).toStdString();
+    for (const QString &pasted : {QStringLiteral("  "), QStringLiteral(" 转帐 "), QStringLiteral("转帐 "), QStringLiteral("汇票"),
+                                  QStringLiteral("转帐")}) {
+        SCOPED_TRACE(pasted.toStdString());
+        cell.SetCellString(6, 3, 0, QStringLiteral("现金"));
+        cell.MoveToCell(6, 3);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+        const QString held = cell.GetCellString(6, 3, 0);
+        EXPECT_TRUE(held.trimmed().isEmpty() ? pasted.trimmed().isEmpty() : rule.dropItems.contains(held)) << held.toStdString();
+    }
+    EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("转帐"));
 }
 
 // Whatever the operator does that changes the name empties its code, with or without a drop
