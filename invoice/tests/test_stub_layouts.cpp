@@ -247,4 +247,17 @@ TEST_F(StubTest, ATemplateThatDoesNotOpenIsSaidWithItsCause) {
     EXPECT_FALSE(cell->TemplateOpened);
     EXPECT_EQ(dialogs.messages(),
               QStringList{QStringLiteral("加载数据模板错误,文件名为【fp002.cll】的模板文件不存在！\n原因：文件不存在")});
+    // A name stored for the template that leaves the template folder names no template there: it
+    // is said to be missing, though no file was tried, whatever the sheet opened last.
+    for (const QString &name : {QStringLiteral("../fp001.cll"), QStringLiteral("sub/fp001.cll")}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto opened = form.GetSelectInvoiceCell_01(QStringLiteral("001"), 0, QStringLiteral("0"));
+        ASSERT_TRUE(opened && opened->TemplateOpened);
+        exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLNAME=:N where ZPT_ID='002'"), {{QStringLiteral("N"), name}});
+        dialogs.clear();
+        const auto outside = form.GetSelectInvoiceCell_01(QStringLiteral("002"), 0, QStringLiteral("0"));
+        ASSERT_TRUE(outside);
+        EXPECT_FALSE(outside->TemplateOpened);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误,文件名为【%1】的模板文件不存在！\n原因：文件不存在").arg(name)});
+    }
 }

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 
@@ -401,8 +402,11 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
         printAll();
         EXPECT_GE(refused.hits(), 1);
     }
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("原因：没有读取权限"))) << dialogs.messages().front().toStdString();
+    // Each is named as the template loaders name a file that does not open, with the cause.
+    const auto unreadable = [](const QString &file) {
+        return QStringList{QStringLiteral("加载数据模板错误【%1】\n原因：没有读取权限").arg(QFileInfo(file).fileName())};
+    };
+    EXPECT_EQ(dialogs.messages(), unreadable(saved));
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
     // The print template that cannot be read prints no page either.
     {
@@ -410,8 +414,7 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
         printAll();
         EXPECT_GE(refused.hits(), 1);
     }
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("原因：没有读取权限"))) << dialogs.messages().front().toStdString();
+    EXPECT_EQ(dialogs.messages(), unreadable(f->profile().printTemplate));
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 
     QFile m(programPath(QStringLiteral("D_PINVESTCOM.INI")));
