@@ -55,6 +55,15 @@ protected:
         saveStep(kStepCommitted);
         return p.finish(error);
     }
+    // The save's record committed alone, its files taken by their bytes as the commit left them.
+    void recordCommitted(PendingSave &p) {
+        {
+            Transaction t(conn);
+            p.record();
+            t.commit();
+        }
+        p.takeFilesAsCommitted();
+    }
     // The data opened again, as the client does on start; what it reports is in `lost` and
     // `unfinished`.
     void reopen() {
@@ -471,12 +480,7 @@ TEST_F(PendingSaveTest, AStagedFileLostBeforeItsRenameNeverLanded) {
 TEST_F(PendingSaveTest, ALostStagedFileBesideAnUnreadableTargetFailsWithTheRenamesCause) {
     PendingSave p(conn, QStringLiteral("test"));
     ASSERT_TRUE(p.stage(a, "new"));
-    {
-        Transaction t(conn);
-        p.record();
-        t.commit();
-    }
-    p.takeFilesAsCommitted();
+    recordCommitted(p);
     for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
     {
         const qx::testing::FileFault unreadable(qx::FileStep::Read, EACCES, QStringLiteral("a.dat"));
@@ -494,12 +498,7 @@ TEST_F(PendingSaveTest, ARefusedRenameOverTheSameBytesFailsTheSave) {
     ASSERT_EQ(bytesOf(a), "old");
     PendingSave p(conn, QStringLiteral("test"));
     ASSERT_TRUE(p.stage(a, "old"));
-    {
-        Transaction t(conn);
-        p.record();
-        t.commit();
-    }
-    p.takeFilesAsCommitted();
+    recordCommitted(p);
     (void)qx::takeDiskDoubt();
     QString error;
     {
