@@ -183,6 +183,8 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
         // be three of the smallest.
         {"cut between the smallest pages", database.left(768), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"cut at three of the smallest pages", database.left(1536), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
+        {"cut a byte short of the smallest page", database.left(511), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"cut at exactly the smallest page", database.left(512), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
         {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
     };
