@@ -239,6 +239,31 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
     }
 }
 
+// A form opened from a control of the panel that is gone by the time the form closes (the panel
+// rebuilt it meanwhile) closes as any other: the panel stays in front, and the keys go to nothing
+// outside it.
+TEST_F(MainKeysTest, AFormWhoseItemWentWhileItWasOpenClosesWithoutIt) {
+    TFrm_Nav *panel = openDeclarationPanel();
+    ASSERT_NE(panel, nullptr);
+    auto *item = new QLineEdit(panel->content);
+    item->show();
+    item->setFocus();
+    settle();
+    ASSERT_EQ(focus(), item);
+    const int open = int(windows().size());
+    QWidget *form = panel->openForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana"));
+    ASSERT_NE(form, nullptr);
+    settle();
+    ASSERT_EQ(int(windows().size()), open + 1);
+    delete item;
+    form->setFocus();
+    press(Qt::Key_Escape);
+    ASSERT_EQ(int(windows().size()), open);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(!focus() || focus()->window() == panel->window()) << focus()->objectName().toStdString();
+}
+
 // A return opened from the panel while the keys were outside it (a click on its item) hands them to
 // no control outside the panel when it closes.
 TEST_F(MainKeysTest, AReturnOpenedWithTheKeysOutsideThePanelGivesThemNothingOutside) {
