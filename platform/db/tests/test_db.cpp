@@ -271,6 +271,51 @@ TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
     EXPECT_EQ(fileHash(file), before);
 }
 
+// A database another hand removes just as it is opened, from a folder the user may not write, is
+// said as missing: the folder's refusal is the cause only of a file that had to be made. Run as
+// the folder's owner in a child process, who removes the file and then takes the folder's write
+// permission away, as the system's administrator is refused by no folder.
+TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissing) {
+    conn.close();
+    const QString folder = dir.path() + QStringLiteral("/readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/t.db");
+    {
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "the folder's owner cannot be another user";
+    for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
+        if (up.path() != dir.path() && !(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
+            GTEST_SKIP() << "another user cannot pass " << up.path().toStdString();
+    const QByteArray folderName = QFile::encodeName(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(folderName.constData(), 65534, 65534), 0);
+    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return QStringLiteral("no other user");
+        qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
+            if (step == qx::FileStep::Open && path == file && QFile::remove(file))
+                (void)::chmod(folderName.constData(), 0555);  // dropped: the answer below tells whether the folder refuses
+            return 0;
+        });
+        if (::access(folderName.constData(), F_OK) != 0) return QStringLiteral("no folder");
+        try {
+            Connection other;
+            other.open(file, QStringLiteral("secret"));
+            return QStringLiteral("opened");
+        } catch (const Error &e) {
+            if (::access(folderName.constData(), W_OK) == 0) return QStringLiteral("the folder takes writes");
+            return qx::causeText(e.cause());
+        }
+    });
+    EXPECT_EQ(::chown(folderName.constData(), 0, 0), 0);
+    EXPECT_EQ(::chmod(folderName.constData(), 0755), 0);
+    EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.answer.toStdString(), qx::causeText(qx::WriteCause::NoFile).toStdString());
+}
+
 // A database another connection is writing opens once the writer is done, within the busy
 // time-out, as a statement waits: the open does not fail for a lock that is about to go.
 TEST_F(DbTest, AnOpenWaitsForAWriterInAnotherConnection) {
