@@ -29,6 +29,18 @@ protected:
         press(Qt::Key_Return);
         return last<TFrm_Nav>();
     }
+    // The return of the panel's `item` opened by Tab to it and Return, its input taken as saved;
+    // `open` is the number of windows before it.
+    void openReturnByKeys(QPushButton *item, int *open, QWidget **form) {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(tabTo(item));
+        *open = int(windows().size());
+        withModal([&] { press(Qt::Key_Return); }, [](QWidget *w) { w->close(); });
+        ASSERT_EQ(int(windows().size()), *open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        *form = lastForm();
+        ASSERT_TRUE(focus() && (*form)->isAncestorOf(focus()));
+        qx::ui::unsavedInputOf(*form).saved();
+    }
 
     bool modalSeen = false;
 };
@@ -223,14 +235,9 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
     for (const char *caption : {"印花税申报", "营业税申报"}) {
         SCOPED_TRACE(caption);
         QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(caption));
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(tabTo(item));
-        const int open = int(windows().size());
-        withModal([&] { press(Qt::Key_Return); }, [](QWidget *w) { w->close(); });
-        ASSERT_EQ(int(windows().size()), open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-        QWidget *form = lastForm();
-        ASSERT_TRUE(focus() && form->isAncestorOf(focus()));
-        qx::ui::unsavedInputOf(form).saved();
+        int open = 0;
+        QWidget *form = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openReturnByKeys(item, &open, &form));
         press(Qt::Key_Escape);
         ASSERT_EQ(int(windows().size()), open);
         EXPECT_EQ(focus(), item) << (focus() ? focus()->objectName().toStdString() + " " +
@@ -246,13 +253,9 @@ TEST_F(MainKeysTest, AReturnWhoseItemWasFoldedAwayGivesTheKeysToNoHiddenItem) {
     ASSERT_NE(panel, nullptr);
     const QString group = QStringLiteral(" 申 报 表");
     QPushButton *item = panel->groupBar->item(group, QStringLiteral("印花税申报"));
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(tabTo(item));
-    const int open = int(windows().size());
-    withModal([&] { press(Qt::Key_Return); }, [](QWidget *w) { w->close(); });
-    ASSERT_EQ(int(windows().size()), open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    QWidget *form = lastForm();
-    qx::ui::unsavedInputOf(form).saved();
+    int open = 0;
+    QWidget *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openReturnByKeys(item, &open, &form));
     panel->groupBar->setGroupFolded(panel->groupBar->groupIndex(group), true);
     ASSERT_FALSE(item->isVisible());
     ASSERT_TRUE(focus() && form->isAncestorOf(focus()));
@@ -260,6 +263,31 @@ TEST_F(MainKeysTest, AReturnWhoseItemWasFoldedAwayGivesTheKeysToNoHiddenItem) {
     ASSERT_EQ(int(windows().size()), open);
     EXPECT_NE(focus(), item);
     EXPECT_TRUE(!focus() || focus()->isVisible()) << focus()->metaObject()->className();
+}
+
+// A form opened from a control of the panel that is gone by the time the form closes (the panel
+// rebuilt it meanwhile) closes as any other: the panel stays in front, and the keys go to nothing
+// outside it.
+TEST_F(MainKeysTest, AFormWhoseItemWentWhileItWasOpenClosesWithoutIt) {
+    TFrm_Nav *panel = openDeclarationPanel();
+    ASSERT_NE(panel, nullptr);
+    auto *item = new QLineEdit(panel->content);
+    item->show();
+    item->setFocus();
+    settle();
+    ASSERT_EQ(focus(), item);
+    const int open = int(windows().size());
+    QWidget *form = panel->openForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana"));
+    ASSERT_NE(form, nullptr);
+    settle();
+    ASSERT_EQ(int(windows().size()), open + 1);
+    delete item;
+    form->setFocus();
+    press(Qt::Key_Escape);
+    ASSERT_EQ(int(windows().size()), open);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(!focus() || focus()->window() == panel->window()) << focus()->objectName().toStdString();
 }
 
 // A return opened from the panel while the keys were outside it (a click on its item) hands them to

@@ -731,6 +731,25 @@ TEST_F(TCellInput, PasteExtendDragAndUndoFollowTheirSwitches) {
     EXPECT_EQ(cell.GetCellString(5, 5, 0), QStringLiteral("first"));
 }
 
+// A formula typed over and then undone comes back in its own cell, one whose column and row
+// differ, and nowhere else; the value it gives is computed again.
+TEST_F(TCellInput, AnUndoneFormulaComesBackInItsOwnCell) {
+    cell.SetCellDouble(1, 1, 0, 4);
+    cell.EnableUndo(1);
+    cell.MoveToCell(2, 5);
+    type(QStringLiteral("=A1*2"));
+    ASSERT_EQ(cell.GetFormula(2, 5, 0), QStringLiteral("A1*2"));
+    cell.MoveToCell(2, 5);
+    type(QStringLiteral("9"));
+    EXPECT_TRUE(cell.GetFormula(2, 5, 0).isEmpty());
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetFormula(2, 5, 0), QStringLiteral("A1*2"));
+    EXPECT_DOUBLE_EQ(cell.GetCellDouble(2, 5, 0), 8);
+    EXPECT_TRUE(cell.GetFormula(5, 2, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(5, 2, 0).isEmpty());
+    cell.EnableUndo(0);
+}
+
 TEST_F(TCellInput, SheetTabsFollowTheWorkbookAndRaiseOnSheetChanged) {
     std::vector<int> changed;
     QObject::connect(&cell, &TCell::OnSheetChanged, [&](int s) { changed.push_back(s); });

@@ -345,6 +345,11 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         const QString msg = lastMessage(db);
         const int why = systemErrno(db);
         sqlite3_close(db);
+        // A file another hand removed since it was looked at above is missing from its folder, as
+        // one found missing there is.
+        if (mode == OpenExisting && why == ENOENT && file.absoluteDir().exists() && !QFileInfo::exists(path))
+            throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
+                                qx::WriteCause::NoFile);
         throw Error(QStringLiteral("cannot open database %1: %2").arg(path, msg), rc, why);
     }
     // From the first read on, a writer in another connection (the update check's thread, another

@@ -15,6 +15,7 @@
 #include "StepVfs.h"
 
 #include <cerrno>
+#include <thread>
 
 using namespace qx::db;
 
@@ -66,6 +67,11 @@ TEST_F(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
     EXPECT_TRUE(qx::writeFileAtomic(dir.filePath(QStringLiteral("after.dat")), "x"));
     EXPECT_EQ(refused.hits(), 1);
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    // Nor is a folder's sync on a thread that made no commit at all: its file lands too.
+    bool saved = false;
+    std::thread([&] { saved = qx::writeFileAtomic(dir.filePath(QStringLiteral("fresh.dat")), "y"); }).join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(refused.hits(), 1);
 }
 
 // The journal is gone from the folder even when the folder's sync after its removal was refused:

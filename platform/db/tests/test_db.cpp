@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sqlite3.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,8 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
         {"cut between the smallest pages", database.left(768), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"cut at one smallest page", database.left(512), QStringLiteral("secret"), qx::WriteCause::KeyRefused},
         {"cut at three of the smallest pages", database.left(1536), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
+        {"cut a byte short of the smallest page", database.left(511), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"cut at exactly the smallest page", database.left(512), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
         {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
     };
@@ -269,6 +272,51 @@ TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
     EXPECT_EQ(fileHash(file), before);
 }
 
+// A database another hand removes just as it is opened, from a folder the user may not write, is
+// said as missing: the folder's refusal is the cause only of a file that had to be made. Run as
+// the folder's owner in a child process, who removes the file and then takes the folder's write
+// permission away, as the system's administrator is refused by no folder.
+TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissing) {
+    conn.close();
+    const QString folder = dir.path() + QStringLiteral("/readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/t.db");
+    {
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "the folder's owner cannot be another user";
+    for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
+        if (up.path() != dir.path() && !(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
+            GTEST_SKIP() << "another user cannot pass " << up.path().toStdString();
+    const QByteArray folderName = QFile::encodeName(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(folderName.constData(), 65534, 65534), 0);
+    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return QStringLiteral("no other user");
+        qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
+            if (step == qx::FileStep::Open && path == file && QFile::remove(file))
+                (void)::chmod(folderName.constData(), 0555);  // dropped: the answer below tells whether the folder refuses
+            return 0;
+        });
+        if (::access(folderName.constData(), F_OK) != 0) return QStringLiteral("no folder");
+        try {
+            Connection other;
+            other.open(file, QStringLiteral("secret"));
+            return QStringLiteral("opened");
+        } catch (const Error &e) {
+            if (::access(folderName.constData(), W_OK) == 0) return QStringLiteral("the folder takes writes");
+            return qx::causeText(e.cause());
+        }
+    });
+    EXPECT_EQ(::chown(folderName.constData(), 0, 0), 0);
+    EXPECT_EQ(::chmod(folderName.constData(), 0755), 0);
+    EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.answer.toStdString(), qx::causeText(qx::WriteCause::NoFile).toStdString());
+}
+
 // A database another connection is writing opens once the writer is done, within the busy
 // time-out, as a statement waits: the open does not fail for a lock that is about to go.
 TEST_F(DbTest, AnOpenWaitsForAWriterInAnotherConnection) {
@@ -291,6 +339,72 @@ TEST_F(DbTest, AnOpenWaitsForAWriterInAnotherConnection) {
     opened.wait_for(std::chrono::milliseconds(300));
     conn.execScript(QStringLiteral("COMMIT;"));
     EXPECT_EQ(opened.get().toStdString(), "1");
+}
+
+// A copy of the folder taken while a save was going on holds the save's journal: the first read of
+// the copy rolls it back under the writer's lock and goes on reading under a reader's lock, which
+// keeps another connection from writing until the read is done.
+namespace {
+struct WriteDuringRead {
+    Connection *other = nullptr;
+    QString answer;
+};
+void tryWriteDuringRead(sqlite3_context *context, int, sqlite3_value **) {
+    auto *probe = static_cast<WriteDuringRead *>(sqlite3_user_data(context));
+    if (probe->answer.isEmpty()) {
+        try {
+            Query(*probe->other, QStringLiteral("insert into T (ID, N) values ('during', 1)")).exec();
+            probe->answer = QStringLiteral("written");
+        } catch (const Error &e) {  // caught: the refusal is the answer the test reads
+            probe->answer = e.code() == SQLITE_BUSY ? QStringLiteral("busy") : e.message();
+        }
+    }
+    sqlite3_result_int(context, 1);
+}
+}  // namespace
+
+TEST_F(DbTest, AReadThatRollsAJournalBackKeepsWritersOutUntilItIsDone) {
+    conn.execScript(QStringLiteral("BEGIN;"));
+    for (int i = 0; i < 400; ++i)
+        Query(conn, QStringLiteral("insert into T (ID, N) values (:ID, :N)"))
+            .bind(QStringLiteral("ID"), QStringLiteral("row %1 ").arg(i).repeated(8))
+            .bind(QStringLiteral("N"), i)
+            .exec();
+    conn.execScript(QStringLiteral("COMMIT;"));
+    const QString copy = dir.path() + QStringLiteral("/copy");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    const QString copied = copy + QStringLiteral("/t.db");
+    ASSERT_TRUE(QFile::copy(path, copied));
+    Connection reader, writer;
+    reader.open(copied, QStringLiteral("secret"));
+    writer.open(copied, QStringLiteral("secret"));
+    sqlite3_busy_timeout(writer.handle(), 0);  // a refusal answers at once instead of after the time-out
+    WriteDuringRead probe{&writer, {}};
+    ASSERT_EQ(sqlite3_create_function(reader.handle(), "try_write", 0, SQLITE_UTF8, &probe, tryWriteDuringRead, nullptr,
+                                      nullptr),
+              SQLITE_OK);
+
+    // A save that changed more pages than the cache holds has written its journal out; the copy
+    // of the folder taken now holds that journal beside the file as it was.
+    ASSERT_EQ(sqlite3_exec(conn.handle(), "PRAGMA cache_size=4; BEGIN; UPDATE T SET N = N + 1000", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    const QString journal = path + QStringLiteral("-journal");
+    QFile original(journal);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray head = original.read(1);
+    ASSERT_FALSE(head.isEmpty() || head[0] == '\0') << "the save wrote no journal a reader takes for one to roll back";
+    original.close();
+    ASSERT_TRUE(QFile::copy(journal, copied + QStringLiteral("-journal")));
+    ASSERT_EQ(sqlite3_exec(conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_EQ(Query(reader, QStringLiteral("select try_write() from T limit 1")).scalar().toInt(), 1);
+    EXPECT_EQ(probe.answer.toStdString(), "busy");
+    EXPECT_FALSE(QFileInfo::exists(copied + QStringLiteral("-journal")));
+    // Once the read is done the writer gets in, and the copy holds the file as it was before the save.
+    Query(writer, QStringLiteral("insert into T (ID, N) values ('after', 1)")).exec();
+    EXPECT_EQ(Query(reader, QStringLiteral("select count(*) from T where N >= 1000")).scalar().toInt(), 0);
+    EXPECT_EQ(Query(reader, QStringLiteral("select count(*) from T")).scalar().toInt(), 401);
 }
 
 TEST_F(DbTest, NamedParametersMustMatchTheStatement) {

@@ -596,6 +596,65 @@ TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFol
     EXPECT_GT(refused, 0);
 }
 
+// A joint commit of a database of this folder with one of another folder, killed at each step: the
+// opening of this folder's database keeps its super-journal's list whole (the other folder's
+// journal still needs it), so that the other database, opened next (with the super-journal put in
+// its folder when its opening asks for it), comes back as its partner did.
+TEST_F(JointTest, AKillInACommitWithADatabaseOfAnotherFolderLeavesBothOldOrBothNew) {
+    const StepsInstalled steps;
+    const auto one = [](const QString &file, const QString &key, const QString &table) {
+        Connection c;
+        c.open(file, key);
+        QStringList out;
+        Query q(c, QStringLiteral("select V from %1 order by rowid").arg(table));
+        for (q.open(); !q.eof(); q.next()) out << table + QLatin1Char(':') + q.text(0);
+        return out.join(QLatin1Char(' '));
+    };
+    int killedOld = 0, killedNew = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 500) << "the commit did not end";
+        SCOPED_TRACE(at);
+        QTemporaryDir root;
+        const QString here = root.filePath(QStringLiteral("here")), there = root.filePath(QStringLiteral("there"));
+        ASSERT_TRUE(QDir().mkpath(here) && QDir().mkpath(there));
+        make(here);
+        ASSERT_TRUE(QFile::rename(here + QStringLiteral("/second.db"), there + QStringLiteral("/second.db")));
+        const bool killed = qx::testing::killedAt(
+            kFileStep,
+            [&] {
+                first.open(here + QStringLiteral("/first.db"), QStringLiteral("first key"));
+                second.open(there + QStringLiteral("/second.db"), QStringLiteral("second key"));
+                JointTransaction joint(first, second);
+                change();
+                StepVfs::armed = true;
+                joint.commit();
+            },
+            at);
+        // This folder's database first: the commit's super-journal is here. The other database's
+        // opening then asks for the super-journal in its own folder, and opens once it is put there.
+        const QString a = one(here + QStringLiteral("/first.db"), QStringLiteral("first key"), QStringLiteral("A"));
+        QString b;
+        try {
+            b = one(there + QStringLiteral("/second.db"), QStringLiteral("second key"), QStringLiteral("B"));
+        } catch (const Error &e) {  // caught: the refusal names the super-journal, which the operator copies as advised
+            const QStringList supers = QDir(here).entryList({QStringLiteral("*-mj*")}, QDir::Files);
+            ASSERT_EQ(supers.size(), 1) << e.message().toStdString();
+            ASSERT_TRUE(e.advice().contains(supers[0])) << e.advice().toStdString();
+            ASSERT_TRUE(QFile::copy(here + QLatin1Char('/') + supers[0], there + QLatin1Char('/') + supers[0]));
+            b = one(there + QStringLiteral("/second.db"), QStringLiteral("second key"), QStringLiteral("B"));
+        }
+        const QString after = a + QLatin1Char(' ') + b;
+        if (!killed) {
+            EXPECT_EQ(after, landed);
+            break;
+        }
+        EXPECT_TRUE(after == old || after == landed) << after.toStdString();
+        (after == old ? killedOld : killedNew) += 1;
+    }
+    EXPECT_GT(killedOld, 0);
+    EXPECT_GT(killedNew, 0);
+}
+
 // A super-journal of this folder that lists a journal of another folder, one that names a
 // super-journal of the same name in a third folder: the opening leaves that journal as it is (it
 // is not this folder's to settle).
