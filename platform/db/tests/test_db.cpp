@@ -34,6 +34,13 @@ protected:
         conn.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
         conn.execScript(QStringLiteral("CREATE TABLE T (ID TEXT COLLATE NOCASE PRIMARY KEY, N INTEGER, A REAL);"));
     }
+    // A database of its own at `file` (its folder made), with the table T (N).
+    static void makeDatabase(const QString &file) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+    }
     int count() {
         Query q(conn, QStringLiteral("select count(*) from T"));
         return static_cast<int>(q.scalar().toLongLong());
@@ -240,13 +247,8 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
 TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
     conn.close();
     const QString folder = dir.path() + QStringLiteral("/readonly");
-    ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/t.db");
-    {
-        Connection made;
-        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
-        made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
-    }
+    ASSERT_NO_FATAL_FAILURE(makeDatabase(file));
     const QByteArray before = fileHash(file);
     const auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
     ASSERT_TRUE(mode(dir.path(), 0755) && mode(file, 0666) && mode(folder, 0555));
@@ -279,13 +281,8 @@ TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
 TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissing) {
     conn.close();
     const QString folder = dir.path() + QStringLiteral("/readonly");
-    ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/t.db");
-    {
-        Connection made;
-        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
-        made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
-    }
+    ASSERT_NO_FATAL_FAILURE(makeDatabase(file));
     if (::geteuid() != 0) GTEST_SKIP() << "the folder's owner cannot be another user";
     for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
         if (up.path() != dir.path() && !(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
