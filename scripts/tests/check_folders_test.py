@@ -57,6 +57,7 @@ class CheckFolders(unittest.TestCase):
             "}",
             "\f",
             "bool Folder::make() { return QDir::mkdir(name); }",
+            "bool Folder::again() { return QDir :: mkdir(name); }",
         ])})
         self.assertEqual(code, 1, out)
         listed = [line for line in out.splitlines() if line.startswith("lib/")]
@@ -69,9 +70,11 @@ class CheckFolders(unittest.TestCase):
             "lib/src/a.cpp:6: a folder made by QDir's mkpath, outside qx::makePath: QDir().mkpath(a); ::mkdir(b, 0700);",
             "lib/src/a.cpp:9: a folder made by QDir's mkdir, outside qx::makePath: "
             "bool Folder::make() { return QDir::mkdir(name); }",
+            "lib/src/a.cpp:10: a folder made by QDir's mkdir, outside qx::makePath: "
+            "bool Folder::again() { return QDir :: mkdir(name); }",
         ])
         self.assertEqual(out.splitlines()[-1],
-                         "check-folders: 6 folders made outside qx::makePath; make them with qx::makePath, "
+                         "check-folders: 7 folders made outside qx::makePath; make them with qx::makePath, "
                          "which syncs each into its parent and answers its failure with the cause")
 
     def test_the_tools_the_tests_and_make_path_itself_pass(self):
