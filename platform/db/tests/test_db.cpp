@@ -274,6 +274,38 @@ TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
     EXPECT_EQ(fileHash(file), before);
 }
 
+// A database made through a link into a folder that is not there, from a folder its user may write:
+// the making fails for the missing folder, never for a permission the user has. Made by another
+// user in a child process when the tests run as the system's administrator, whom no folder refuses.
+TEST_F(DbTest, ADatabaseMadeThroughALinkIntoAMissingFolderNamesTheMissingFolder) {
+    conn.close();
+    const QString folder = dir.path() + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = folder + QStringLiteral("/t.db");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/gone/t.db"), link));
+    const auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
+    ASSERT_TRUE(mode(dir.path(), 0755) && mode(folder, 0777));
+    if (::geteuid() == 0)
+        for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
+            if (up.path() != dir.path() && !(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
+                GTEST_SKIP() << "another user cannot pass " << up.path().toStdString();
+    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return QStringLiteral("no other user");
+        try {
+            Connection made;
+            made.open(link, QStringLiteral("secret"), Connection::CreateIfMissing);
+            made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+            return QStringLiteral("made");
+        } catch (const Error &e) {
+            return qx::causeText(e.cause());
+        }
+    });
+    EXPECT_TRUE(mode(folder, 0755) && mode(dir.path(), 0700));
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.answer.toStdString(), qx::causeText(qx::WriteCause::NoFolder).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/gone")));
+}
+
 // A database another hand removes just as it is opened, from a folder the user may not write, is
 // said as missing: the folder's refusal is the cause only of a file that had to be made. Run as
 // the folder's owner in a child process, who removes the file and then takes the folder's write
