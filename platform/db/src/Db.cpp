@@ -304,16 +304,20 @@ QByteArray keyingOf(sqlite3 *db, const QString &path, const QByteArray &pass) {
 
 int keysDerived() { return gKeysDerived.load(); }
 
+namespace {
+// The refusal of a database that is not at `path`: a folder that is gone names its cause, as does a
+// file missing from its folder.
+[[noreturn]] void refuseMissing(const QString &path) {
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN, ENOENT);
+    throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN, qx::WriteCause::NoFile);
+}
+}  // namespace
+
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
     const QFileInfo file(path);
-    // A folder that is gone names its cause, as does a file missing from its folder.
-    if (mode == OpenExisting && !file.exists()) {
-        if (!file.absoluteDir().exists())
-            throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN, ENOENT);
-        throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
-                            qx::WriteCause::NoFile);
-    }
+    if (mode == OpenExisting && !file.exists()) refuseMissing(path);
     // A path that holds neither a file nor a folder (a device, a pipe) holds no database: the
     // library would take a device's nothing for a new database and write into it, every save then
     // lost, and would wait on a pipe for someone to write to it.
@@ -345,11 +349,9 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         const QString msg = lastMessage(db);
         const int why = systemErrno(db);
         sqlite3_close(db);
-        // A file another hand removed since it was looked at above is missing from its folder, as
-        // one found missing there is.
-        if (mode == OpenExisting && why == ENOENT && file.absoluteDir().exists() && !QFileInfo::exists(path))
-            throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
-                                qx::WriteCause::NoFile);
+        // A file another hand removed since it was looked at above is refused as one found missing
+        // there is.
+        if (mode == OpenExisting && why == ENOENT && !QFileInfo::exists(path)) refuseMissing(path);
         throw Error(QStringLiteral("cannot open database %1: %2").arg(path, msg), rc, why);
     }
     // From the first read on, a writer in another connection (the update check's thread, another

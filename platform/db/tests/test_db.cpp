@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <sqlite3.h>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,27 @@ protected:
         path = dir.path() + QStringLiteral("/t.db");
         conn.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
         conn.execScript(QStringLiteral("CREATE TABLE T (ID TEXT COLLATE NOCASE PRIMARY KEY, N INTEGER, A REAL);"));
+    }
+    // Sets a file's or folder's permissions; false when the system refuses.
+    static bool setMode(const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; }
+    // The first folder above the test's own that another user may not pass (empty when there is
+    // none): a test run by another user cannot reach its files through it.
+    QString folderAnotherUserCannotPass() const {
+        for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
+            if (up.path() != dir.path() && !(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther)) return up.path();
+        return {};
+    }
+    // What `work` answers in a child process, run by another user when the tests run as the
+    // system's administrator (whom no folder refuses); a database's refusal answers its cause.
+    static qx::testing::ChildRun asAnotherUser(const std::function<QString()> &work) {
+        return qx::testing::runInChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return QStringLiteral("no other user");
+            try {
+                return work();
+            } catch (const Error &e) {
+                return qx::causeText(e.cause());
+            }
+        });
     }
     // A database of its own at `file` (its folder made), with the table T (N).
     static void makeDatabase(const QString &file) {
@@ -250,25 +272,17 @@ TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
     const QString file = folder + QStringLiteral("/t.db");
     ASSERT_NO_FATAL_FAILURE(makeDatabase(file));
     const QByteArray before = fileHash(file);
-    const auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
-    ASSERT_TRUE(mode(dir.path(), 0755) && mode(file, 0666) && mode(folder, 0555));
+    ASSERT_TRUE(setMode(dir.path(), 0755) && setMode(file, 0666) && setMode(folder, 0555));
     // The other user must reach the folder through every folder above it.
-    if (::geteuid() == 0)
-        for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
-            if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
-                GTEST_SKIP() << "another user cannot pass " << up.path().toStdString();
-    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return QStringLiteral("no other user");
-        try {
-            Connection other;
-            other.open(file, QStringLiteral("secret"));
-            Query(other, QStringLiteral("insert into T (N) values (1)")).exec();
-            return QStringLiteral("written");
-        } catch (const Error &e) {
-            return qx::causeText(e.cause());
-        }
+    if (const QString shut = folderAnotherUserCannotPass(); ::geteuid() == 0 && !shut.isEmpty())
+        GTEST_SKIP() << "another user cannot pass " << shut.toStdString();
+    const qx::testing::ChildRun run = asAnotherUser([&] {
+        Connection other;
+        other.open(file, QStringLiteral("secret"));
+        Query(other, QStringLiteral("insert into T (N) values (1)")).exec();
+        return QStringLiteral("written");
     });
-    EXPECT_TRUE(mode(folder, 0755) && mode(dir.path(), 0700));
+    EXPECT_TRUE(setMode(folder, 0755) && setMode(dir.path(), 0700));
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.answer.toStdString(), qx::causeText(qx::WriteCause::NoPermission).toStdString());
     EXPECT_EQ(fileHash(file), before);
@@ -283,24 +297,16 @@ TEST_F(DbTest, ADatabaseMadeThroughALinkIntoAMissingFolderNamesTheMissingFolder)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString link = folder + QStringLiteral("/t.db");
     ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/gone/t.db"), link));
-    const auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
-    ASSERT_TRUE(mode(dir.path(), 0755) && mode(folder, 0777));
-    if (::geteuid() == 0)
-        for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
-            if (up.path() != dir.path() && !(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
-                GTEST_SKIP() << "another user cannot pass " << up.path().toStdString();
-    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return QStringLiteral("no other user");
-        try {
-            Connection made;
-            made.open(link, QStringLiteral("secret"), Connection::CreateIfMissing);
-            made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
-            return QStringLiteral("made");
-        } catch (const Error &e) {
-            return qx::causeText(e.cause());
-        }
+    ASSERT_TRUE(setMode(dir.path(), 0755) && setMode(folder, 0777));
+    if (const QString shut = folderAnotherUserCannotPass(); ::geteuid() == 0 && !shut.isEmpty())
+        GTEST_SKIP() << "another user cannot pass " << shut.toStdString();
+    const qx::testing::ChildRun run = asAnotherUser([&] {
+        Connection made;
+        made.open(link, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+        return QStringLiteral("made");
     });
-    EXPECT_TRUE(mode(folder, 0755) && mode(dir.path(), 0700));
+    EXPECT_TRUE(setMode(folder, 0755) && setMode(dir.path(), 0700));
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.answer.toStdString(), qx::causeText(qx::WriteCause::NoFolder).toStdString());
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/gone")));
@@ -316,11 +322,10 @@ TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissin
     const QString file = folder + QStringLiteral("/t.db");
     ASSERT_NO_FATAL_FAILURE(makeDatabase(file));
     if (::geteuid() != 0) GTEST_SKIP() << "the folder's owner cannot be another user";
-    for (QDir up(dir.path()); !up.isRoot(); up.cdUp())
-        if (up.path() != dir.path() && !(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
-            GTEST_SKIP() << "another user cannot pass " << up.path().toStdString();
+    if (const QString shut = folderAnotherUserCannotPass(); !shut.isEmpty())
+        GTEST_SKIP() << "another user cannot pass " << shut.toStdString();
     const QByteArray folderName = QFile::encodeName(folder);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(setMode(dir.path(), 0755));
     ASSERT_EQ(::chown(folderName.constData(), 65534, 65534), 0);
     const qx::testing::ChildRun run = qx::testing::runInChild([&] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) return QStringLiteral("no other user");
