@@ -755,3 +755,72 @@ TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutBeforeTheListShowsAnother)
     EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("002")), QStringLiteral("pw")));
     EXPECT_EQ(scalar(QStringLiteral("select U_USERNAME from U_USER where U_USERID='001'")).toString(), QStringLiteral("张三"));
 }
+
+// The list loaded again after an add keeps the panel open for the next operator while the add's
+// message is read over it: the load picks no operator itself, also when the rows moved under the
+// one shown (another hand removed an operator above him) or could not be read again.
+TEST_F(OperatorsTest, TheListLoadedAfterAnAddLeavesThePanelForTheNextOperator) {
+    // Sees the form as the operator does at each message the form says.
+    class Watching : public qx::ui::ScriptedDialogs {
+    public:
+        std::function<void(const QString &)> seen;
+        int message(const QString &text, const QString &title, qx::ui::Icon icon, int buttons, int defaultButton) override {
+            if (seen) seen(text);
+            return ScriptedDialogs::message(text, title, icon, buttons, defaultButton);
+        }
+    };
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;   // between the start of the add and its 确定
+        const char *statementFailing;     // a look-up that fails during the 确定, or none
+        const char *shownAfter;           // the operator the list shows after the add
+    } cases[] = {
+        {"an operator above the one shown removed by another hand",
+         [this] { exec(QStringLiteral("delete from U_USER where U_USERID='001'")); }, nullptr, "002"},
+        {"the list not read again", [] {}, "order by a.rowid", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from U_USER where U_USERID<>'admin'"));
+        addUser(QStringLiteral("001"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("a")));
+        addUser(QStringLiteral("002"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("a")));
+        TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+        form.FormShow();
+        form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QStringLiteral("002")), 0);
+        form.RzBitBtn4Click();
+        ASSERT_EQ(form.Edt_unam->text(), QStringLiteral("003"));
+        form.Edt_nam->setText(QStringLiteral("王五"));
+        form.edt_PASS->setText(QStringLiteral("pw"));
+        form.edt_PASSAGAIN->setText(QStringLiteral("pw"));
+        c.meanwhile();
+
+        Watching watching;
+        int checked = 0;
+        watching.seen = [&](const QString &text) {
+            if (text != QStringLiteral("添加成功！")) return;
+            ++checked;
+            EXPECT_FALSE(form.Pal_Add->isHidden());
+            for (QPushButton *b : {form.RzBitBtn4, form.RzBitBtn7, form.RzBitBtn8, form.RzBitBtn9})
+                EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        };
+        {
+            std::unique_ptr<qx::testing::DatabaseFault> fault;
+            if (c.statementFailing)
+                fault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::Locked,
+                                                                     QString::fromLatin1(c.statementFailing));
+            form.RzBitBtn5Click();
+            if (fault) {
+                EXPECT_GT(fault->hits(), 0);
+            }
+        }
+        EXPECT_EQ(checked, 1) << watching.messages().join('|').toStdString();
+        EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("003")), QStringLiteral("pw")));
+        if (c.shownAfter) {
+            EXPECT_EQ(form.currentRow()->U_USERID, QString::fromLatin1(c.shownAfter));
+        }
+        // The panel stands ready for the operator after him.
+        EXPECT_FALSE(form.Pal_Add->isHidden());
+        EXPECT_EQ(form.Edt_unam->text(), QStringLiteral("004"));
+        EXPECT_TRUE(form.Edt_nam->text().isEmpty());
+    }
+}
