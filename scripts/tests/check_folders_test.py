@@ -77,6 +77,13 @@ class CheckFolders(unittest.TestCase):
                          "check-folders: 7 folders made outside qx::makePath; make them with qx::makePath, "
                          "which syncs each into its parent and answers its failure with the cause")
 
+    def test_every_folder_made_is_listed_past_twenty(self):
+        code, out = run_over_tree(SCRIPT, {"lib/src/many.cpp": "".join("QDir().mkpath(p%d);\n" % i for i in range(25))})
+        self.assertEqual(code, 1, out)
+        self.assertEqual([line.split(":", 2)[1] for line in out.splitlines() if line.startswith("lib/")],
+                         [str(n) for n in range(1, 26)])
+        self.assertTrue(out.splitlines()[-1].startswith("check-folders: 25 folders made outside qx::makePath;"), out)
+
     def test_the_tools_the_tests_and_make_path_itself_pass(self):
         code, out = run_over_tree(SCRIPT, {
             "lib/tools/shots.cpp": function_with("QDir().mkpath(out);"),
@@ -86,11 +93,12 @@ class CheckFolders(unittest.TestCase):
         self.assertEqual((code, out), (0, "check-folders: every folder is made through qx::makePath\n"))
 
     def test_only_make_path_itself_passes_and_every_line_is_numbered_as_written(self):
-        # makePath's own file passes by its path alone: a file of its name elsewhere is checked, and
-        # so is every file walked after it. A source of Windows line ends that begins with a blank
-        # line, and one whose first line makes a folder, are listed at the lines as written, each line
-        # shown without the blanks around it.
+        # makePath's own file passes by its path alone: a file of its name elsewhere is checked, even
+        # one whose path ends in makePath's own, and so is every file walked after it. A source of
+        # Windows line ends that begins with a blank line, and one whose first line makes a folder,
+        # are listed at the lines as written, each line shown without the blanks around it.
         code, out = run_over_tree(SCRIPT, {
+            "lib/platform/core/src/FileUtil.cpp": function_with("QDir().mkpath(folder);"),
             "lib/src/FileUtil.cpp": function_with("::mkdir(path, 0700);"),
             "lib/src/crlf.cpp": "\r\nvoid run() {\r\n    QDir().mkpath(a); \t\r\n}\r\n",
             "lib/src/first.cpp": "static bool made = ::mkdir(\"/x\", 0700) == 0;\n",
@@ -100,6 +108,8 @@ class CheckFolders(unittest.TestCase):
         })
         self.assertEqual(code, 1, out)
         self.assertEqual([line for line in out.splitlines() if not line.startswith("check-folders:")], [
+            "lib/platform/core/src/FileUtil.cpp:2: a folder made by QDir's mkpath, outside qx::makePath: "
+            "QDir().mkpath(folder);",
             "lib/src/FileUtil.cpp:2: a folder made by the system's mkdir, outside qx::makePath: ::mkdir(path, 0700);",
             "lib/src/crlf.cpp:3: a folder made by QDir's mkpath, outside qx::makePath: QDir().mkpath(a);",
             "lib/src/first.cpp:1: a folder made by the system's mkdir, outside qx::makePath: "

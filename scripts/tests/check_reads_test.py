@@ -24,6 +24,8 @@ CASES = [
     ("the system's open of a path made by calls",
      "const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);", False),
     ("the system's open with a space before its arguments", "int fd = ::open (path, O_RDONLY);", False),
+    ("the system's open of a path written in the source", "int fd = ::open(\"/etc/qx.conf\", O_RDONLY);", False),
+    ("the system's open of a path given by a pointer", "int fd = ::open(*path, O_RDONLY);", False),
     ("a function whose name ends in open", "int fd = my_open(path, O_RDONLY);", True),
     ("a member named open given O_RDONLY", "const bool ok = reader.open(path, O_RDONLY);", True),
     ("a member named open given O_RDONLY through a pointer", "const bool ok = reader->open(path, O_RDONLY);", True),

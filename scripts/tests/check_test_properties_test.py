@@ -65,11 +65,11 @@ class CheckTestProperties(unittest.TestCase):
 
     def test_names_that_carry_a_printed_value_fail_and_twenty_are_listed(self):
         # A printed value holds spaces, or a comment's '#', or both; the first test CTest lists is
-        # one of them. All is said on the error output: what is wrong, the first twenty names in
-        # CTest's order, how many of all, and what to do.
+        # one of them, and lacks its time limit as well. All is said on the error output: what is
+        # wrong, the first twenty names in CTest's order, how many of all, and what to do.
         kinds = ["%d-byte object <%02X 7F>", "%d#%02X", "%d-byte object <%02X # 7F>"]
         printed = ["Walk/Case.Step/" + kinds[i % 3] % (i, i) for i in range(21)]
-        code, out, err = check([test_entry(printed[0]), test_entry("Suite.Good")]
+        code, out, err = check([test_entry(printed[0], timeout=None), test_entry("Suite.Good")]
                                + [test_entry(name) for name in printed[1:]], stderr=True)
         self.assertEqual(code, 1, out)
         self.assertEqual(err, "check-test-properties: these tests' names carry a printed value, not a name of "

@@ -26,8 +26,9 @@ def write(root, rel, text="x\n"):
         f.write(text)
 
 
-def check(*args):
-    done = subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True, timeout=60)
+def check(*args, env=None):
+    """Runs the script with `args`, its environment `env` when given; answers its exit code and output."""
+    done = subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True, timeout=60, env=env)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -49,10 +50,18 @@ class CheckUntracked(unittest.TestCase):
         self.dir.cleanup()
 
     def test_only_new_files_outside_build_folders_fail(self):
+        # A build folder configured inside a source folder, and a tracked file in the top one.
+        write(self.root, "out/keep.txt", "kept\n")
+        subprocess.run(["git", "-C", self.root, "add", "-f", "out/keep.txt"], check=True)
+        subprocess.run(["git", "-C", self.root, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "k"],
+                       check=True)
+        write(self.root, "lib/build/CMakeCache.txt")
         code, before, _ = check("--list", self.root)
         self.assertEqual(code, 0)
         self.assertEqual(before.split(), ["notes.txt"])
         write(self.root, "out/tests/result.xml")
+        write(self.root, "out/keep.txt", "written by the build\n")
+        write(self.root, "lib/build/tests/deep/result.xml")
         write(self.root, "notes.txt", "more\n")
         self.assertEqual(check("--since", before, self.root)[0], 0)
         write(self.root, "TFrm::btnSaveClick (reaches x)")
@@ -65,15 +74,22 @@ class CheckUntracked(unittest.TestCase):
         self.assertNotIn("changed these tracked files", err)
 
     def test_tracked_files_the_run_changes_fail(self):
+        # The developer edited a file, added a new one to the index and has git colour its status
+        # always: the list still holds git's plain words.
         write(self.root, "lib/a.cpp", "the developer's edit\n")
+        write(self.root, "lib/added.cpp", "added\n")
+        subprocess.run(["git", "-C", self.root, "add", "lib/added.cpp"], check=True)
+        subprocess.run(["git", "-C", self.root, "config", "color.status", "always"], check=True)
         code, before, _ = check("--list", self.root)
         self.assertEqual(code, 0)
-        # The changed file is listed with the SHA-256 of what it holds, which any later change alters.
-        self.assertEqual(before, "lib/a.cpp\t%s\nnotes.txt\n" % hashlib.sha256(b"the developer's edit\n").hexdigest())
+        # A changed file is listed with the SHA-256 of what it holds, which any later change alters.
+        self.assertEqual(before, "lib/a.cpp\t%s\nlib/added.cpp\t%s\nnotes.txt\n" % (
+            hashlib.sha256(b"the developer's edit\n").hexdigest(), hashlib.sha256(b"added\n").hexdigest()))
         self.assertEqual(check("--since", before, self.root)[0], 0)
         # The developer's edit changed past its first byte is seen too.
         for rel, change in [("lib/b.cpp", "written"), ("lib/a.cpp", "written again"), ("lib/c.cpp", None),
-                            ("lib/a.cpp", "x\n"), ("lib/a.cpp", "the developer's EDIT\n")]:
+                            ("lib/a.cpp", "x\n"), ("lib/a.cpp", "the developer's EDIT\n"),
+                            ("lib/added.cpp", "written")]:
             with self.subTest(rel=rel, change=change):
                 if change is None:
                     os.remove(os.path.join(self.root, rel))
@@ -88,6 +104,7 @@ class CheckUntracked(unittest.TestCase):
                 self.assertNotIn("notes.txt", err)
                 subprocess.run(["git", "-C", self.root, "checkout", "-q", "--", "lib/b.cpp", "lib/c.cpp"], check=True)
                 write(self.root, "lib/a.cpp", "the developer's edit\n")
+                write(self.root, "lib/added.cpp", "added\n")
         self.assertEqual(check("--since", before, self.root)[0], 0)
 
     def test_a_tracked_file_gone_before_the_run_fails_when_it_comes_back(self):
@@ -207,10 +224,34 @@ class CheckUntracked(unittest.TestCase):
         self.assertEqual(code, 1, err)
         self.assertIn("the sources:\n  lib/\ufffd\ufffd.txt\n(1 files)", err)
 
+    def test_a_file_name_with_blanks_at_its_ends_is_named_whole(self):
+        # The developer edited a tracked file whose name ends in a blank; the run changes it again
+        # and writes a file whose name begins with one.
+        write(self.root, "lib/edge.cpp ", "committed\n")
+        subprocess.run(["git", "-C", self.root, "add", "lib"], check=True)
+        subprocess.run(["git", "-C", self.root, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "e"],
+                       check=True)
+        write(self.root, "lib/edge.cpp ", "the developer's edit\n")
+        code, before, _ = check("--list", self.root)
+        self.assertEqual(code, 0)
+        self.assertIn("lib/edge.cpp \t%s\n" % hashlib.sha256(b"the developer's edit\n").hexdigest(), before)
+        write(self.root, "lib/edge.cpp ", "written by the run\n")
+        write(self.root, "lib/ lead.txt")
+        code, _, err = check("--since", before, self.root)
+        self.assertEqual(code, 1, err)
+        self.assertIn("the sources:\n  lib/ lead.txt\n(1 files)", err)
+        self.assertIn("tracked files:\n  lib/edge.cpp \n(1 files)", err)
+
     def test_outside_a_checkout_nothing_is_compared(self):
-        with tempfile.TemporaryDirectory() as bare:
+        # (where the script runs, the environment it is given): a folder git holds no checkout in,
+        # and a machine without git. The list is empty, and a list taken before passes.
+        with tempfile.TemporaryDirectory() as bare, tempfile.TemporaryDirectory() as no_tools:
             write(bare, "a.txt")
-            self.assertEqual(check("--since", "", bare)[0], 0)
+            for what, root, env in (("no checkout", bare, None), ("no git", self.root, {"PATH": no_tools})):
+                with self.subTest(what):
+                    self.assertEqual(check("--list", root, env=env), (0, "", ""))
+                    self.assertEqual(check("--since", "", root, env=env)[0], 0)
+                    self.assertEqual(check("--since", "lib/a.cpp\tgone\nnotes.txt", root, env=env), (0, "", ""))
 
 
 if __name__ == "__main__":

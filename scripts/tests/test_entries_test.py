@@ -160,17 +160,18 @@ class Entries(unittest.TestCase):
         self.assertEqual(len(cases), 15)
 
     def test_the_listing_is_asked_as_a_run_of_the_entries_runs_the_program(self):
-        # The program lists its cases only in the entries' folder, with their environment (a value
-        # holding "=" whole, a value handed over the one the build inherited) on top of the one the
-        # build runs in, and with the disabled cases asked for, as each entry runs it.
+        # The program lists its cases only in the entries' folder, with their environment (each value,
+        # the first too, a value holding "=" whole, values handed over those the build inherited) on
+        # top of the one the build runs in, and with the disabled cases asked for, as each entry runs it.
         path = planted_script(self.folder, "import os, sys\n"
                               "ok = (os.path.realpath(os.getcwd()) == os.path.realpath(%r)\n"
+                              "      and os.environ.get('QT_QPA_PLATFORM') == 'offscreen'\n"
                               "      and os.environ.get('QX_DIST_DIR') == '/d' and os.environ.get('QX_PAIR') == 'a=b'\n"
                               "      and os.environ.get('QX_INHERITED') == 'kept'\n"
                               "      and '--gtest_also_run_disabled_tests' in sys.argv)\n"
                               "sys.stdout.write(%r if ok else '')\nsys.exit(0 if ok else 4)\n" % (self.folder, LISTING))
         run, out = run_script(self.folder, path, env=ENV + ("QX_PAIR=a=b",),
-                              inherited={"QX_INHERITED": "kept", "QX_DIST_DIR": "/inherited"})
+                              inherited={"QX_INHERITED": "kept", "QX_DIST_DIR": "/inherited", "QT_QPA_PLATFORM": "xcb"})
         self.assertEqual(run.returncode, 0, run.stderr)
         entries = parsed(out)
         with open(out, encoding="utf-8") as f:
