@@ -8,7 +8,10 @@
 #include "qx/main/InvoiceNav.h"
 #include "qx/db/Db.h"
 
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -87,6 +90,29 @@ TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
     EXPECT_EQ(lines[0], QStringLiteral("打开【锁住】失败！"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("原因："))) << lines[1].toStdString();
     EXPECT_FALSE(lines[1].contains(QStringLiteral("locked"))) << lines[1].toStdString();
+}
+
+// A panel in a window of its own (shown without an area): a form opened from its item while the
+// item held the keys closes as one of the area does, and the keys come back to the item.
+TEST_F(FormCatalogueTest, APanelWithoutAnAreaTakesTheKeysBackWhenItsFormCloses) {
+    auto *panel = new TNavPanel(nullptr);
+    const auto gone = qScopeGuard([&] { delete panel; });
+    panel->showIn(nullptr);
+    auto *item = new QPushButton(QStringLiteral("未登记功能"), panel->content);
+    item->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    item->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+    const QPointer<QWidget> form =
+        panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isWindow());
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+    panel->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 TEST_F(FormCatalogueTest, ANameNobodyRegisteredOpensTheStandIn) {

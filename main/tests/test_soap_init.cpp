@@ -250,6 +250,9 @@ TEST_F(SoapInitTest, ADisplayEndedPartWayIsSaid) {
     service.setAnswer(QStringLiteral("f_init_GetYYSXX"), QStringLiteral("T1"), QStringLiteral("0201;0301^服务业"));
     open().btnDownLoadClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("企业初始化信息显示不全！\n原因：营业税核定项目的代码多于名称")});
+    // A warning: what is shown is not the whole answer.
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
     EXPECT_EQ(form->gridYYS->rowCount(), 1);
     EXPECT_EQ(form->gridHZ->rowCount(), 0);
 }

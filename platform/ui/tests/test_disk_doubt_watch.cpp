@@ -154,6 +154,44 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
     }
 }
 
+// Once the operator worked in a form, its loop is the one his next input comes through: a step the
+// program then runs there by itself (a timer's save) ends when that loop waits again, and its doubt
+// is said in the form, not held until the form closes.
+TEST(DiskDoubtWatch, AStepTheProgramRunsInTheFormTheOperatorWorksInIsSaidThere) {
+    ScriptedDialogs d;
+    runAsOperatorAction([] {});  // the main window waits for the operator
+    QDialog form;
+    auto *save = new QPushButton(QStringLiteral("保存"), &form);
+    enum { Opened, Typed, Saving, Saved } stage = Opened;
+    QStringList saidInTheForm;
+    // Connected after the watch: it sees the form's loop about to wait first.
+    const QMetaObject::Connection waits =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &form, [&] {
+            if (!form.isVisible()) return;
+            if (stage == Typed) {
+                // The form's loop waited after the operator's key: the program's own step comes.
+                stage = Saving;
+                QTimer::singleShot(0, &form, [&] {
+                    qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+                    stage = Saved;
+                });
+            } else if (stage == Saved) {
+                saidInTheForm = d.messages();
+                form.accept();
+            }
+        });
+    runAsOperatorAction([&] {
+        QTimer::singleShot(0, &form, [&] {
+            QTest::keyClick(save, Qt::Key_Space);
+            stage = Typed;
+        });
+        form.exec();
+    });
+    QObject::disconnect(waits);
+    EXPECT_EQ(saidInTheForm, QStringList{kNote + QStringLiteral("磁盘读写错误")});
+    EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
+}
+
 // A program's first doubt, noted before any loop of it ran (a save while it starts), is said when
 // its first loop waits, whatever its cause: no doubt counts as said before the program said one.
 // Only a new process shows the first state, so each cause is noted in a process of its own.
@@ -243,6 +281,9 @@ TEST(QtDialogs, ADoubtIsNeverSaidOverABoxThatAsks) {
     };
     const Case cases[] = {
         {"a question", [](QtDialogs &qt) { (void)qt.askYesNo(QStringLiteral("是否打印？")); }},
+        // A question is no message to carry the doubt, whatever buttons it offers.
+        {"a question with one button",
+         [](QtDialogs &qt) { (void)qt.message(QStringLiteral("是否打印？"), QString(), Icon::Question, Ok, Ok); }},
         {"a file to open", [](QtDialogs &qt) { (void)qt.openFileName(QString(), QString(), QStringLiteral("*.zip")); }},
         {"a file to save", [](QtDialogs &qt) { (void)qt.saveFileName(QString(), QString(), QStringLiteral("*.zip")); }},
         {"a folder", [](QtDialogs &qt) { (void)qt.folderName(QString(), QString()); }},

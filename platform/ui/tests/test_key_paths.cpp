@@ -267,6 +267,12 @@ TEST_F(KeyPaths, ReturnPressesTheFocusedButton) {
         settle();
         QTest::keyClick(payer, Qt::Key_Return);
         EXPECT_EQ(pressed, 0);
+        // A Return handed to the button by the program while the payer box holds the keys (a form
+        // passing a key on) is no press of it.
+        payer->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return payer->hasFocus(); }));
+        QTest::keyClick(save, Qt::Key_Return);
+        EXPECT_EQ(pressed, 0);
         save->setFocus();
         QTest::keyClick(save, Qt::Key_Return);
         EXPECT_EQ(pressed, 1);
