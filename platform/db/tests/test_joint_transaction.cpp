@@ -655,6 +655,50 @@ TEST_F(JointTest, AKillInACommitWithADatabaseOfAnotherFolderLeavesBothOldOrBothN
     EXPECT_GT(killedNew, 0);
 }
 
+// A copy of a folder whose super-journal lists, beside this folder's journals, one of a third
+// folder (neither the copy's nor the one the super-journal was made in): the copy cannot settle
+// it, and its opening is refused with advice that names that journal.
+TEST_F(JointTest, ACopiedSuperJournalListingAJournalOfAThirdFolderIsRefusedWithAdvice) {
+    const StepsInstalled steps;
+    QTemporaryDir root;
+    const QString here = root.filePath(QStringLiteral("程序/DB")), copy = root.filePath(QStringLiteral("复制/DB"));
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere/x.db-journal"));
+    // The last kill that leaves the super-journal, both journals naming it by then.
+    const auto superLeft = [&](int at) {
+        QDir(root.path()).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(here));
+        if (!killedInTheCommit(here, at)) return std::optional<QString>();
+        return std::optional<QString>(QDir(here).entryList({QStringLiteral("*-mj*")}, QDir::Files).value(0));
+    };
+    int last = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 500) << "the commit did not end";
+        const auto left = superLeft(at);
+        if (!left) break;
+        if (!left->isEmpty()) last = at;
+    }
+    ASSERT_GT(last, 0);
+    const QString super = superLeft(last).value_or(QString());
+    ASSERT_FALSE(super.isEmpty());
+    {
+        QFile list(here + QLatin1Char('/') + super);
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        const QByteArray entry = QFile::encodeName(elsewhere) + '\0';
+        ASSERT_EQ(list.write(entry), entry.size());
+    }
+    ASSERT_TRUE(copyFiles(here, copy));
+    const auto before = snapshot(copy);
+    Connection a;
+    try {
+        a.open(copy + QStringLiteral("/first.db"), QStringLiteral("first key"));
+        ADD_FAILURE() << "a journal of a third folder was taken into the copy";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.advice().contains(QDir::toNativeSeparators(elsewhere))) << e.advice().toStdString();
+    }
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_EQ(snapshot(copy), before);
+}
+
 // A super-journal of this folder that lists a journal of another folder, one that names a
 // super-journal of the same name in a third folder: the opening leaves that journal as it is (it
 // is not this folder's to settle).
