@@ -362,12 +362,20 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
         make(folder.path());
         openBoth(folder.path());
         bool threw = false;
+        // The folder syncs asked of the disk that would end a commit: none in a commit that failed
+        // (its super-journal withdrawn, its journals rolled back), and some in a commit made.
+        int commitSyncs = 0;
         {
             JointTransaction joint(first, second);
             change();
             StepVfs::failSyncAt = at;
             StepVfs::syncs = 0;
             StepVfs::armed = true;
+            qx::setFileFaultHook([&commitSyncs](qx::FileStep step, const QString &) {
+                commitSyncs += step == qx::FileStep::Sync && qx::db::folderSyncEndsACommit();
+                return 0;
+            });
+            const auto unhook = qScopeGuard([] { qx::setFileFaultHook(nullptr); });
             try {
                 joint.commit();
             } catch (const Error &e) {
@@ -380,6 +388,7 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
         StepVfs::disarm();
         first.close();
         second.close();
+        EXPECT_EQ(commitSyncs > 0, !threw) << commitSyncs;
         if (!reached) {
             EXPECT_FALSE(threw);
             EXPECT_EQ(held(folder.path()), landed);
