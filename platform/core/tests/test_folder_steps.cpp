@@ -144,7 +144,7 @@ TEST(FolderSteps, WhatAnotherProgramPutsWhereAFolderIsBeingMadeIsTakenOrRefused)
         EXPECT_EQ(makePath(b), c.folder);
         EXPECT_EQ(isFolder(b), c.folder);
         if (!c.folder) {
-            EXPECT_NE(lastWriteCause(), WriteCause::None);
+            EXPECT_EQ(lastWriteCause(), WriteCause::FolderInWay);
             QByteArray held;
             EXPECT_TRUE(readFile(a, held));
             EXPECT_EQ(held, "other");
@@ -187,7 +187,10 @@ TEST(FolderSteps, EachRemovalIsToldAsWhatItRemovedAndARefusedOneAsNothing) {
     }
     EXPECT_TRUE(told.empty());
     EXPECT_TRUE(removeFile(saved));
+    // A clean-up's removal leaves the cause of the failure it cleans up after.
+    setLastWriteCause(WriteCause::DiskFull);
     EXPECT_TRUE(discardFile(cleaned));
+    EXPECT_EQ(lastWriteCause(), WriteCause::DiskFull);
     EXPECT_TRUE(removeFolder(dir.filePath(QStringLiteral("f/../f/"))));
     setFileCallObserver({});
     const std::vector<std::pair<FileCall::Kind, QString>> expected{
@@ -195,4 +198,29 @@ TEST(FolderSteps, EachRemovalIsToldAsWhatItRemovedAndARefusedOneAsNothing) {
     EXPECT_EQ(told, expected);
     EXPECT_FALSE(QFileInfo::exists(saved) || QFileInfo::exists(cleaned) || QFileInfo::exists(folder));
     setLastWriteCause(WriteCause::None);
+}
+
+// Each folder a path needs is made and told in its own name, outermost first, and synced into the
+// folder above it: after a power cut the whole path is there.
+TEST(FolderSteps, EachFolderOfANestedPathIsToldInItsOwnNameAndOutlastsAPowerCut) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a")), b = a + QStringLiteral("/b"), c = b + QStringLiteral("/c");
+    std::vector<std::pair<FileCall::Kind, QString>> told;
+    setFileCallObserver([&told](const FileCall &call) {
+        if (call.kind == FileCall::MakeFolder) told.emplace_back(call.kind, call.path);
+    });
+    const bool made = makePath(c);
+    setFileCallObserver({});
+    ASSERT_TRUE(made);
+    const std::vector<std::pair<FileCall::Kind, QString>> expected{
+        {FileCall::MakeFolder, a}, {FileCall::MakeFolder, b}, {FileCall::MakeFolder, c}};
+    EXPECT_EQ(told, expected);
+
+    QTemporaryDir other;
+    const QString deep = other.filePath(QStringLiteral("x/y/z"));
+    PowerCut cut({other.path()});
+    ASSERT_TRUE(makePath(deep));
+    cut.stop();
+    cut.rebuild(cut.calls());
+    EXPECT_TRUE(isFolder(deep)) << "a folder of the path was not on the disk at a power cut";
 }

@@ -109,6 +109,18 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
     }
     EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
+    // An answer of the system none of the causes describes fails the making as the medium's fault,
+    // never as a folder made.
+    {
+        qx::testing::FileFault odd(FileStep::Write, EPROTO, QStringLiteral("/a/b"));
+        setLastWriteCause(WriteCause::None);
+        QString error;
+        EXPECT_FALSE(makePath(deep, &error));
+        EXPECT_EQ(odd.hits(), 1);
+        EXPECT_EQ(error, causeText(WriteCause::DeviceError));
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
 
     EXPECT_TRUE(makePath(deep));
     EXPECT_TRUE(QFileInfo(deep).isDir());

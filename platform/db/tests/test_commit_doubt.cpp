@@ -160,11 +160,20 @@ TEST_F(CommitDoubt, AJournalAnotherHandRemovedLeavesTheCommitMade) {
     } catch (const Error &e) {
         EXPECT_EQ(e.systemError(), ENOENT) << e.message().toStdString();
     }
+    // The disk refuses the folder's sync as well: the removal, made without it, found no file, and
+    // that is still the doubt said.
+    qx::setFileFaultHook([&](qx::FileStep step, const QString &) {
+        if (step != qx::FileStep::Sync || !QFileInfo::exists(journal) || !QFile::remove(journal)) return 0;
+        ++removed;
+        return EIO;
+    });
+    EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V='fifth'")).exec());
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::NoFile);
     qx::setFileFaultHook(nullptr);
-    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(removed, 4);
     Connection again;
     again.open(path, QStringLiteral("secret"));
-    EXPECT_EQ(Query(again, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("third"));
+    EXPECT_EQ(Query(again, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("fifth"));
 }
 
 }  // namespace

@@ -218,6 +218,9 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
         {"cut at exactly the smallest page", database.left(512), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
         {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
         {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
+        // Only the library's whole header, its closing zero byte included, marks an unciphered file.
+        {"a header's words without its zero byte", QByteArray("SQLite format 3!") + database.mid(16),
+         QStringLiteral("secret"), qx::WriteCause::KeyRefused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,42 +316,59 @@ TEST_F(DbTest, ADatabaseMadeThroughALinkIntoAMissingFolderNamesTheMissingFolder)
 }
 
 // A database another hand removes just as it is opened, from a folder the user may not write, is
-// said as missing: the folder's refusal is the cause only of a file that had to be made. Run as
-// the folder's owner in a child process, who removes the file and then takes the folder's write
-// permission away, as the system's administrator is refused by no folder.
+// said as missing: the folder's refusal is the cause only of a file that had to be made. A
+// database whose folder is closed to its user just as it is opened is no missing file: the
+// refusal is said. Run as the folder's owner in a child process, who removes the file and then
+// takes the folder's write permission away (or takes every permission away), as the system's
+// administrator is refused by no folder.
 TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissing) {
     conn.close();
     const QString folder = dir.path() + QStringLiteral("/readonly");
     const QString file = folder + QStringLiteral("/t.db");
-    ASSERT_NO_FATAL_FAILURE(makeDatabase(file));
     if (::geteuid() != 0) GTEST_SKIP() << "the folder's owner cannot be another user";
     if (const QString shut = folderAnotherUserCannotPass(); !shut.isEmpty())
         GTEST_SKIP() << "another user cannot pass " << shut.toStdString();
     const QByteArray folderName = QFile::encodeName(folder);
     ASSERT_TRUE(setMode(dir.path(), 0755));
-    ASSERT_EQ(::chown(folderName.constData(), 65534, 65534), 0);
-    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return QStringLiteral("no other user");
-        qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
-            if (step == qx::FileStep::Open && path == file && QFile::remove(file))
-                (void)::chmod(folderName.constData(), 0555);  // dropped: the answer below tells whether the folder refuses
-            return 0;
+    const struct {
+        const char *name;
+        bool removed;     // the file is removed, then the folder made read-only; else the folder is closed
+        qx::WriteCause cause;
+    } cases[] = {
+        {"removed", true, qx::WriteCause::NoFile},
+        {"folder closed", false, qx::WriteCause::NoPermission},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(makeDatabase(file));
+        ASSERT_EQ(::chown(folderName.constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return QStringLiteral("no other user");
+            qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
+                if (step != qx::FileStep::Open || path != file) return 0;
+                if (!c.removed)
+                    (void)::chmod(folderName.constData(), 0);  // dropped: the answer below tells whether the folder refuses
+                else if (QFile::remove(file))
+                    (void)::chmod(folderName.constData(), 0555);  // dropped: the answer below tells whether the folder refuses
+                return 0;
+            });
+            if (::access(folderName.constData(), F_OK) != 0) return QStringLiteral("no folder");
+            try {
+                Connection other;
+                other.open(file, QStringLiteral("secret"));
+                return QStringLiteral("opened");
+            } catch (const Error &e) {
+                if (::access(folderName.constData(), W_OK) == 0) return QStringLiteral("the folder takes writes");
+                return qx::causeText(e.cause());
+            }
         });
-        if (::access(folderName.constData(), F_OK) != 0) return QStringLiteral("no folder");
-        try {
-            Connection other;
-            other.open(file, QStringLiteral("secret"));
-            return QStringLiteral("opened");
-        } catch (const Error &e) {
-            if (::access(folderName.constData(), W_OK) == 0) return QStringLiteral("the folder takes writes");
-            return qx::causeText(e.cause());
-        }
-    });
-    EXPECT_EQ(::chown(folderName.constData(), 0, 0), 0);
-    EXPECT_EQ(::chmod(folderName.constData(), 0755), 0);
+        EXPECT_EQ(::chown(folderName.constData(), 0, 0), 0);
+        EXPECT_EQ(::chmod(folderName.constData(), 0755), 0);
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.answer.toStdString(), qx::causeText(c.cause).toStdString());
+    }
     EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.answer.toStdString(), qx::causeText(qx::WriteCause::NoFile).toStdString());
 }
 
 // A database another connection is writing opens once the writer is done, within the busy

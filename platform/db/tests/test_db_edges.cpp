@@ -206,13 +206,16 @@ TEST_F(DbEdgesTest, APathHoldingNoRegularFileIsRefusedAsNoDatabase) {
             qx::setLastWriteCause(qx::WriteCause::None);
             Connection c;
             qx::WriteCause cause = qx::WriteCause::None;
+            int code = 0;
             try {
                 c.open(at, QStringLiteral("secret"), mode);
                 ADD_FAILURE() << "opened";
             } catch (const Error &e) {
                 cause = e.cause();
+                code = e.code();
             }
             EXPECT_FALSE(c.isOpen());
+            EXPECT_EQ(code, 26);  // SQLITE_NOTADB, as for any file that holds no database
             EXPECT_EQ(causeName(cause).toStdString(), causeName(qx::WriteCause::NotDatabase).toStdString());
             EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(qx::WriteCause::NotDatabase).toStdString());
         }

@@ -1,8 +1,10 @@
 // The cause of a failed statement is the system error of its first file call that failed: the
 // database's clean-up after the failure (rolling the journal back, removing it) may fail again
 // with another error, and a later statement starts with nothing noted.
+#include "qx/FileUtil.h"
 #include "qx/db/Db.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,40 @@ TEST_F(FileLayerTest, TheFirstFailedFileCallOfAStatementNamesItsCause) {
         SCOPED_TRACE(script ? "script" : "statement");
         EXPECT_EQ(causeOfFailedUpdate(EACCES, EIO, script), qx::WriteCause::NoPermission);
         EXPECT_EQ(causeOfFailedUpdate(EIO, EACCES, script), qx::WriteCause::DeviceError);
+    }
+    EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+}
+
+// A write the disk refuses fails the statement even when the clean-up after it goes through: the
+// rollback removes the journal (and syncs its folder) as a commit does, yet nothing was made, and
+// no doubt about the disk is kept for it.
+TEST_F(FileLayerTest, AFailedWriteWhoseRollbackRemovedTheJournalFailsTheStatement) {
+    (void)qx::takeDiskDoubt();
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "script" : "statement");
+        int failures = 0;
+        StepVfs::fail = [&failures](char call) {
+            if (call != 'w' || failures > 0) return SQLITE_OK;
+            ++failures;
+            errno = EIO;
+            return SQLITE_IOERR_WRITE;
+        };
+        StepVfs::armed = true;
+        qx::WriteCause cause = qx::WriteCause::None;
+        try {
+            if (script)
+                conn.execScript(QStringLiteral("update T set V='new'"));
+            else
+                Query(conn, QStringLiteral("update T set V='new'")).exec();
+            ADD_FAILURE() << "an update whose write the disk refused succeeded";
+        } catch (const Error &e) {
+            cause = e.cause();
+        }
+        StepVfs::disarm();
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(cause, qx::WriteCause::DeviceError);
+        EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("t.db-journal"))));
     }
     EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
 }

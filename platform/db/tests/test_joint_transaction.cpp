@@ -362,12 +362,20 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
         make(folder.path());
         openBoth(folder.path());
         bool threw = false;
+        // The folder syncs asked of the disk that would end a commit: none in a commit that failed
+        // (its super-journal withdrawn, its journals rolled back), and some in a commit made.
+        int commitSyncs = 0;
         {
             JointTransaction joint(first, second);
             change();
             StepVfs::failSyncAt = at;
             StepVfs::syncs = 0;
             StepVfs::armed = true;
+            qx::setFileFaultHook([&commitSyncs](qx::FileStep step, const QString &) {
+                commitSyncs += step == qx::FileStep::Sync && qx::db::folderSyncEndsACommit();
+                return 0;
+            });
+            const auto unhook = qScopeGuard([] { qx::setFileFaultHook(nullptr); });
             try {
                 joint.commit();
             } catch (const Error &e) {
@@ -380,6 +388,7 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
         StepVfs::disarm();
         first.close();
         second.close();
+        EXPECT_EQ(commitSyncs > 0, !threw) << commitSyncs;
         if (!reached) {
             EXPECT_FALSE(threw);
             EXPECT_EQ(held(folder.path()), landed);
@@ -653,6 +662,50 @@ TEST_F(JointTest, AKillInACommitWithADatabaseOfAnotherFolderLeavesBothOldOrBothN
     }
     EXPECT_GT(killedOld, 0);
     EXPECT_GT(killedNew, 0);
+}
+
+// A copy of a folder whose super-journal lists, beside this folder's journals, one of a third
+// folder (neither the copy's nor the one the super-journal was made in): the copy cannot settle
+// it, and its opening is refused with advice that names that journal.
+TEST_F(JointTest, ACopiedSuperJournalListingAJournalOfAThirdFolderIsRefusedWithAdvice) {
+    const StepsInstalled steps;
+    QTemporaryDir root;
+    const QString here = root.filePath(QStringLiteral("程序/DB")), copy = root.filePath(QStringLiteral("复制/DB"));
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere/x.db-journal"));
+    // The last kill that leaves the super-journal, both journals naming it by then.
+    const auto superLeft = [&](int at) {
+        QDir(root.path()).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(here));
+        if (!killedInTheCommit(here, at)) return std::optional<QString>();
+        return std::optional<QString>(QDir(here).entryList({QStringLiteral("*-mj*")}, QDir::Files).value(0));
+    };
+    int last = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 500) << "the commit did not end";
+        const auto left = superLeft(at);
+        if (!left) break;
+        if (!left->isEmpty()) last = at;
+    }
+    ASSERT_GT(last, 0);
+    const QString super = superLeft(last).value_or(QString());
+    ASSERT_FALSE(super.isEmpty());
+    {
+        QFile list(here + QLatin1Char('/') + super);
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        const QByteArray entry = QFile::encodeName(elsewhere) + '\0';
+        ASSERT_EQ(list.write(entry), entry.size());
+    }
+    ASSERT_TRUE(copyFiles(here, copy));
+    const auto before = snapshot(copy);
+    Connection a;
+    try {
+        a.open(copy + QStringLiteral("/first.db"), QStringLiteral("first key"));
+        ADD_FAILURE() << "a journal of a third folder was taken into the copy";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.advice().contains(QDir::toNativeSeparators(elsewhere))) << e.advice().toStdString();
+    }
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_EQ(snapshot(copy), before);
 }
 
 // A super-journal of this folder that lists a journal of another folder, one that names a
