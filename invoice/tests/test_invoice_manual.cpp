@@ -442,18 +442,26 @@ TEST_F(ManualTest, WhatIsStoredAsTheCurrencyIsTheIdOfTheNameShown) {
 // The confirmation's template opened by its own set-up, as the openers of a template run it, holds
 // the currency with its id as the entry's does: a name written with its id takes the id, a name
 // written alone leaves none.
-TEST_F(ManualTest, ConfirmationOpenedOnItsOwnKeepsTheCurrencyIdWithItsName) {
-    Tfm_InvoiceMakeOut_ManualConfirm confirm(nullptr, trans.get(), &user);
-    confirm.ModelType = QStringLiteral("018");
-    confirm.CellFileName = qx::common::TInvoiceCommonClass::GetCellFileName(confirm.ModelType);
-    confirm.PsetListValue();
-    confirm.PcellInit();
-    auto &s = *confirm.Cell_BB;
-    ASSERT_GT(s.workbook().cols(0), m::CurrencyId.col) << dialogs.messages().join('|').toStdString();
-    s.SetDropCellName(m::CurrencyName.col, m::CurrencyName.row, 0, QStringLiteral("美元"), QStringLiteral("840"));
-    EXPECT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QStringLiteral("840"));
-    s.SetCellString(m::CurrencyName.col, m::CurrencyName.row, 0, m::kYuanName);
-    EXPECT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QString());
+// Opened on its own or from the entry it confirms, the confirmation's currency name takes its id
+// with it.
+TEST_F(ManualTest, ConfirmationKeepsTheCurrencyIdWithItsNameHoweverItIsOpened) {
+    Tfm_InvoiceMakeOut_ManualConfirm own(nullptr, trans.get(), &user);
+    own.ModelType = QStringLiteral("018");
+    own.CellFileName = qx::common::TInvoiceCommonClass::GetCellFileName(own.ModelType);
+    own.PsetListValue();
+    own.PcellInit();
+    ASSERT_GT(own.Cell_BB->workbook().cols(0), m::CurrencyId.col) << dialogs.messages().join('|').toStdString();
+    Tfm_InvoiceMakeOut_ManualConfirm fromEntry(nullptr, trans.get(), &user);
+    fromEntry.ModelType = QStringLiteral("018");
+    ASSERT_TRUE(fromEntry.PcellFormInit(own.Cell_BB)) << dialogs.messages().join('|').toStdString();
+    for (Tfm_InvoiceMakeOut_ManualConfirm *confirm : {&own, &fromEntry}) {
+        SCOPED_TRACE(confirm == &own ? "on its own" : "from the entry");
+        auto &s = *confirm->Cell_BB;
+        s.SetDropCellName(m::CurrencyName.col, m::CurrencyName.row, 0, QStringLiteral("美元"), QStringLiteral("840"));
+        EXPECT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QStringLiteral("840"));
+        s.SetCellString(m::CurrencyName.col, m::CurrencyName.row, 0, m::kYuanName);
+        EXPECT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QString());
+    }
 }
 
 TEST_F(ManualTest, ChangeStopsOnAFaultySheet) {

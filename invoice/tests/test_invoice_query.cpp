@@ -296,6 +296,20 @@ TEST_F(QueryTest, MoreThanTenThousandDetailRowsAreRefused) {
 
 // A report whose rows, the names of their codes or an operator named in the criteria cannot be
 // read shows nothing of it (never a report cut short or with blank names), and says why.
+// A report whose template is there and cannot be opened stops its form, named by its file with
+// the system's cause.
+TEST_F(QueryTest, AReportWhoseTemplateCannotBeOpenedSaysItsFileAndCause) {
+    dialogs.clear();
+    std::unique_ptr<TFrm_IssuedInvoice_Query> form;
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("D_IssuedInvoiceQuery.cll"));
+        form = issuedForm();
+        EXPECT_GE(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【D_IssuedInvoiceQuery.cll】\n原因：没有读取权限")});
+    EXPECT_FALSE(form->isEnabled());
+}
+
 TEST_F(QueryTest, AReportThatCannotBeReadWholeShowsNothing) {
     seedInvoices(3);
     auto form = issuedForm();

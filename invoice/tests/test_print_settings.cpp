@@ -117,6 +117,20 @@ TEST_F(OffsetsTest, OffsetsThatCannotBeReadAreNeitherShownNorSaved) {
     EXPECT_EQ(f->edtLeft->value(), 15);
 }
 
+// The template picked that is there and cannot be opened stops the form, named by its file with
+// the system's cause.
+TEST_F(OffsetsTest, APickedTemplateThatCannotBeOpenedStopsTheFormWithItsFileAndCause) {
+    auto f = open();
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("fp002.cll"));
+        f->cmbType->setCurrentIndex(1);
+        EXPECT_GE(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【fp002.cll】\n原因：没有读取权限")});
+    EXPECT_FALSE(f->isEnabled());
+}
+
 TEST_F(OffsetsTest, TheRealEstateTemplateShowsItsSampleAndItsCode) {
     offerTemplates({"020"});
     trans->INVOICE_DOTNAME = QStringLiteral("本部开票点");

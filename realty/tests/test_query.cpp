@@ -195,7 +195,7 @@ TEST_F(InvoiceQuery, ATemplateThatCannotBeReadAgainStopsTheQueryBeforeTheBureau)
         EXPECT_GE(refused.hits(), 1);
     }
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("原因：没有读取权限"))) << dialogs.messages().front().toStdString();
+    EXPECT_EQ(dialogs.messages().front(), QStringLiteral("加载数据模板错误【D_InvoiceUseQuery_Real.cll】\n原因：没有读取权限"));
     EXPECT_EQ(sim->requests().size(), asked);
     EXPECT_FALSE(form->isEnabled());
 }

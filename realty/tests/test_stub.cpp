@@ -66,6 +66,11 @@ TEST_F(Stub, FormerTaxpayersWithoutANameAreNoChoice) {
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("330100000000001"));
     dropChosen("RECVNAME", QStringLiteral("老开发商"));
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("320100000000009"));
+    // The taxpayer's own name as its record keeps it, a blank after it, is the taxpayer still.
+    trans->RTP_NAME += QLatin1Char(' ');
+    dropChosen("RECVNAME", QStringLiteral("老开发商"));
+    dropChosen("RECVNAME", trans->RTP_NAME);
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("330100000000001"));
     dropChosen("USERNAME", QStringLiteral("第二开票员"));
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("USERID")), QStringLiteral("B0002"));
     // No receiver named, no number: not that of the former taxpayer kept with an empty name.
