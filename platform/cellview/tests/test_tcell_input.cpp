@@ -1073,22 +1073,38 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
 
 // The program's Clear on a later sheet empties the code of the name it clears there, and leaves
 // the pair at the same place of the first sheet as it was. Clearing the contents keeps the name's
-// drop list.
+// drop list. A selected block is cleared whole: a name anywhere in it, not only at its first cell,
+// takes its code along.
 TEST_F(TCellInput, TheProgramsClearOnALaterSheetEmptiesTheCodeThere) {
     cell.InsertSheet(1, 1);
-    for (int s : {0, 1}) {
-        cell.SetDropCodeCell(2, 3, s, 4, 3);
-        cell.SetDropCellName(2, 3, s, QStringLiteral("cash"), QStringLiteral("01"));
+    struct Case {
+        const char *what;
+        QPoint from;   // the cursor, the block's first cell
+        int right, down;   // the block's width and height past it (Shift+arrows)
+    };
+    const Case cases[] = {
+        {"the cursor cell", QPoint(2, 3), 0, 0},
+        {"a block the name ends", QPoint(1, 2), 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cell.SetCurSheet(0);
+        for (int s : {0, 1}) {
+            cell.SetDropCodeCell(2, 3, s, 4, 3);
+            cell.SetDropCellName(2, 3, s, QStringLiteral("cash"), QStringLiteral("01"));
+        }
+        cell.SetDroplistCell(2, 3, 1, QStringLiteral("cash\r\nbank\r\n"), 2);
+        cell.SetCurSheet(1);
+        cell.MoveToCell(c.from.x(), c.from.y());
+        for (int i = 0; i < c.right; ++i) QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+        for (int i = 0; i < c.down; ++i) QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+        cell.Clear(1);
+        EXPECT_EQ(cell.GetCellString(2, 3, 1), QString());
+        EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
+        EXPECT_EQ(cell.workbook().inputRule(2, 3, 1).dropItems, (QStringList{QStringLiteral("cash"), QStringLiteral("bank")}));
+        EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
+        EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
     }
-    cell.SetDroplistCell(2, 3, 1, QStringLiteral("cash\r\nbank\r\n"), 2);
-    cell.SetCurSheet(1);
-    cell.MoveToCell(2, 3);
-    cell.Clear(1);
-    EXPECT_EQ(cell.GetCellString(2, 3, 1), QString());
-    EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
-    EXPECT_EQ(cell.workbook().inputRule(2, 3, 1).dropItems, (QStringList{QStringLiteral("cash"), QStringLiteral("bank")}));
-    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
-    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
 }
 
 // The operator's change of a declared name on a later sheet empties the code declared for it
