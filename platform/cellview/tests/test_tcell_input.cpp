@@ -939,6 +939,33 @@ TEST_F(TCellDropEdges, APickUndoneBeforeItsHandlersOwnChangeStaysNoInput) {
     EXPECT_EQ(inputs, 1);
 }
 
+// A handler that makes a change of its own (another drop-list cell deleted) and then finds its
+// look-up failed still undoes its pick whole: both cells as they were, and the steps to undo from
+// before the pick kept.
+TEST_F(TCellDropEdges, APickUndoneAfterItsHandlersOwnChangeIsUndoneWhole) {
+    cell.SetDroplistCell(2, 5, 0, QStringLiteral("现金\r\n转帐\r\n"), 4);
+    cell.SetCellString(2, 5, 0, QStringLiteral("现金"));
+    cell.SetCellString(5, 5, 0, QStringLiteral("x"));
+    cell.MoveToCell(5, 5);
+    QTest::keyClick(&cell, Qt::Key_Delete);   // a step before the pick
+    ASSERT_TRUE(cell.GetCellString(5, 5, 0).isEmpty());
+    const QString before = cell.GetCellString(2, 3, 0);
+    bool undone = false;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int, int r) {
+        if (r != 3) return;
+        cell.MoveToCell(2, 5);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+        undone = cell.UndoPick();
+    });
+    cell.MoveToCell(2, 3);
+    pick(before == QStringLiteral("转帐") ? QStringLiteral("现金") : QStringLiteral("转帐"));
+    EXPECT_TRUE(undone);
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), before);
+    EXPECT_EQ(cell.GetCellString(2, 5, 0), QStringLiteral("现金"));
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(5, 5, 0), QStringLiteral("x"));
+}
+
 // A block dragged one row on, its drop-list cell in both the rows it leaves and those it fills, is
 // heard of once.
 TEST_F(TCellDropEdges, ABlockDraggedOverItsOwnDropCellIsHeardOnce) {
