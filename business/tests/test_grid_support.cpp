@@ -98,6 +98,7 @@ TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
             said = lines ? show(lines) : QStringLiteral("none");
         } catch (const qx::ReadError &e) {
             said = QStringLiteral("raised ") + e.text();
+            EXPECT_EQ(e.path(), path);   // the file refused, for whoever logs it
         }
         for (const QString &m : dialogs.messages()) said += QLatin1Char('/') + m;
         return said;

@@ -355,6 +355,22 @@ extern "C" int unlink(const char *name) {
     return real(name);
 }
 
+// While a test sets it, the system refuses to give an upgrade's temporary copy its permission
+// bits, with this error.
+namespace {
+std::atomic<int> gCopyChmodRefused{0};
+}  // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) {
+    using Real = int (*)(int, mode_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fchmod"));
+    if (const int refused = gCopyChmodRefused; refused != 0 && isUpgradeCopy(fd)) {
+        errno = refused;
+        return -1;
+    }
+    return real(fd, mode);
+}
+
 // While a test sets it, the system closes an upgrade's temporary copy but answers the close with
 // this error (as a file system that writes on the close does when it cannot).
 namespace {
@@ -402,6 +418,8 @@ TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLa
         int writesRefused;  // writes of the copy refused on a full disk
         int closeRefused;   // the close of the copy answered with this error (0: none)
         const char *words;
+        int chmodRefused = 0;   // the copy's permission bits refused with this error (0: none)
+        int readsTaken = 1;     // the source's opening and reads taken before readRefused (the opening: 1)
     } cases[] = {
         {"a read refused", EACCES, 0, 0, 0, "failed: 没有读取权限"},
         {"a read failing on the medium", EIO, 0, 0, 0, "failed: 磁盘读写错误"},
@@ -411,22 +429,27 @@ TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLa
         {"a write refused on a full disk, the sync on the medium", 0, EIO, 1, 0, "failed: 磁盘空间不足"},
         {"the close refused on a full disk", 0, 0, 0, ENOSPC, "failed: 磁盘空间不足"},
         {"a write refused on a full disk, the close on the medium", 0, 0, 1, EIO, "failed: 磁盘空间不足"},
+        // The copy reads no more after a write failed: a read refused after it is never said.
+        {"a write refused on a full disk, a read after it refused", EACCES, 0, 1, 0, "failed: 磁盘空间不足", 0, 2},
+        {"the permission bits refused", 0, 0, 0, 0, "failed: 没有写入权限", EPERM},
+        {"the permission bits refused, the sync on the medium", 0, EIO, 0, 0, "failed: 没有写入权限", EPERM},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(QFile::remove(path(QStringLiteral("QxRenew.log"))) || !exists(QStringLiteral("QxRenew.log")));
         reads = 0;
-        const int readRefused = c.readRefused;
-        qx::setFileFaultHook([&reads, readRefused](qx::FileStep step, const QString &file) {
-            return step == qx::FileStep::Read && file.endsWith(QStringLiteral("/a.txt")) && reads++ > 0 ? readRefused : 0;
+        const int readRefused = c.readRefused, readsTaken = c.readsTaken;
+        qx::setFileFaultHook([&reads, readRefused, readsTaken](qx::FileStep step, const QString &file) {
+            return step == qx::FileStep::Read && file.endsWith(QStringLiteral("/a.txt")) && reads++ >= readsTaken ? readRefused : 0;
         });
         QByteArray report;
         gCopyRefusals = c.writesRefused;
         gCopyCloseRefused = c.closeRefused;
+        gCopyChmodRefused = c.chmodRefused;
         if (c.syncRefused) {
             const qx::testing::FileSyncsRefused refused(c.syncRefused);
             report = run("FI_COPYFILE,a.txt,b.txt");
-            if (c.writesRefused == 0) {
+            if (c.writesRefused == 0 && c.chmodRefused == 0) {
                 EXPECT_GT(refused.hits(), 0);
             }
         } else {
@@ -434,8 +457,10 @@ TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLa
         }
         gCopyRefusals = 0;
         gCopyCloseRefused = 0;
+        gCopyChmodRefused = 0;
         qx::setFileFaultHook(nullptr);
-        EXPECT_GT(reads, c.readRefused ? 1 : 0);
+        if (c.readRefused != 0) EXPECT_EQ(reads > c.readsTaken, c.writesRefused == 0);
+        else EXPECT_GT(reads, 0);
         EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
         EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> b.txt ") + QString::fromUtf8(c.words))) << log().toStdString();
         EXPECT_EQ(read(QStringLiteral("b.txt")), "B");

@@ -336,4 +336,48 @@ TEST(DropCodeEdges, AWorkbookMovedKeepsItsDeclarations) {
     EXPECT_EQ(*codeOf(assigned), code);
     EXPECT_FALSE(codeOf(source).has_value());
 }
+
+// A write on a later sheet is judged by that sheet alone: the first sheet holding the old name at
+// the same place does not keep the code of the name changed.
+TEST(DropCodeEdges, AWriteOnALaterSheetIsJudgedByThatSheetAlone) {
+    WorkbookOps ops;
+    ops.InsertSheet(1, 1);
+    const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
+    ops.SetCellString(2, 3, 0, cash);
+    ops.SetDropCodeCell(2, 3, 1, 4, 3);
+    ops.SetDropCellName(2, 3, 1, cash, QStringLiteral("01"));
+    ops.SetCellString(2, 3, 1, transfer);
+    EXPECT_EQ(ops.GetCellString(2, 3, 1), transfer);
+    EXPECT_EQ(ops.GetCellString(4, 3, 1), QString());
+    EXPECT_EQ(ops.GetCellString(2, 3, 0), cash);
+}
+
+// Paste takes its kind from the third argument, or from the fifth where the third is 0: a cell
+// with a value and an input rule pasted by each.
+TEST(SheetOpsPaste, TheKindIsTheThirdArgumentElseTheFifth) {
+    WorkbookOps ops;
+    ops.SetCellString(2, 2, 0, QStringLiteral("v"));
+    ops.SetCellInput(2, 2, 0, 5);
+    const int rule = ops.workbook().inputRule(2, 2, 0).inputType;
+    ASSERT_NE(rule, ops.workbook().inputRule(3, 3, 0).inputType);
+    ops.CopyRange(2, 2, 2, 2);
+    const struct {
+        const char *what;
+        int kind, kind2;
+        bool value, rule;   // what the target takes
+    } cases[] = {
+        {"contents by the third, all in the fifth", 1, 0, true, false},
+        {"formats by the third, contents in the fifth", 3, 1, false, true},
+        {"contents by the fifth", 0, 1, true, false},
+        {"all by the fifth", 0, 0, true, true},
+    };
+    int row = 3;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ops.Paste(3, row, c.kind, 0, c.kind2);
+        EXPECT_EQ(ops.GetCellString(3, row, 0), c.value ? QStringLiteral("v") : QString());
+        EXPECT_EQ(ops.workbook().inputRule(3, row, 0).inputType == rule, c.rule);
+        ++row;
+    }
+}
 }  // namespace

@@ -939,6 +939,33 @@ TEST_F(TCellDropEdges, APickUndoneBeforeItsHandlersOwnChangeStaysNoInput) {
     EXPECT_EQ(inputs, 1);
 }
 
+// A handler that makes a change of its own (another drop-list cell deleted) and then finds its
+// look-up failed still undoes its pick whole: both cells as they were, and the steps to undo from
+// before the pick kept.
+TEST_F(TCellDropEdges, APickUndoneAfterItsHandlersOwnChangeIsUndoneWhole) {
+    cell.SetDroplistCell(2, 5, 0, QStringLiteral("现金\r\n转帐\r\n"), 4);
+    cell.SetCellString(2, 5, 0, QStringLiteral("现金"));
+    cell.SetCellString(5, 5, 0, QStringLiteral("x"));
+    cell.MoveToCell(5, 5);
+    QTest::keyClick(&cell, Qt::Key_Delete);   // a step before the pick
+    ASSERT_TRUE(cell.GetCellString(5, 5, 0).isEmpty());
+    const QString before = cell.GetCellString(2, 3, 0);
+    bool undone = false;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int, int r) {
+        if (r != 3) return;
+        cell.MoveToCell(2, 5);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+        undone = cell.UndoPick();
+    });
+    cell.MoveToCell(2, 3);
+    pick(before == QStringLiteral("转帐") ? QStringLiteral("现金") : QStringLiteral("转帐"));
+    EXPECT_TRUE(undone);
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), before);
+    EXPECT_EQ(cell.GetCellString(2, 5, 0), QStringLiteral("现金"));
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(5, 5, 0), QStringLiteral("x"));
+}
+
 // A block dragged one row on, its drop-list cell in both the rows it leaves and those it fills, is
 // heard of once.
 TEST_F(TCellDropEdges, ABlockDraggedOverItsOwnDropCellIsHeardOnce) {
@@ -1073,22 +1100,38 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
 
 // The program's Clear on a later sheet empties the code of the name it clears there, and leaves
 // the pair at the same place of the first sheet as it was. Clearing the contents keeps the name's
-// drop list.
+// drop list. A selected block is cleared whole: a name anywhere in it, not only at its first cell,
+// takes its code along.
 TEST_F(TCellInput, TheProgramsClearOnALaterSheetEmptiesTheCodeThere) {
     cell.InsertSheet(1, 1);
-    for (int s : {0, 1}) {
-        cell.SetDropCodeCell(2, 3, s, 4, 3);
-        cell.SetDropCellName(2, 3, s, QStringLiteral("cash"), QStringLiteral("01"));
+    struct Case {
+        const char *what;
+        QPoint from;   // the cursor, the block's first cell
+        int right, down;   // the block's width and height past it (Shift+arrows)
+    };
+    const Case cases[] = {
+        {"the cursor cell", QPoint(2, 3), 0, 0},
+        {"a block the name ends", QPoint(1, 2), 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cell.SetCurSheet(0);
+        for (int s : {0, 1}) {
+            cell.SetDropCodeCell(2, 3, s, 4, 3);
+            cell.SetDropCellName(2, 3, s, QStringLiteral("cash"), QStringLiteral("01"));
+        }
+        cell.SetDroplistCell(2, 3, 1, QStringLiteral("cash\r\nbank\r\n"), 2);
+        cell.SetCurSheet(1);
+        cell.MoveToCell(c.from.x(), c.from.y());
+        for (int i = 0; i < c.right; ++i) QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+        for (int i = 0; i < c.down; ++i) QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+        cell.Clear(1);
+        EXPECT_EQ(cell.GetCellString(2, 3, 1), QString());
+        EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
+        EXPECT_EQ(cell.workbook().inputRule(2, 3, 1).dropItems, (QStringList{QStringLiteral("cash"), QStringLiteral("bank")}));
+        EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
+        EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
     }
-    cell.SetDroplistCell(2, 3, 1, QStringLiteral("cash\r\nbank\r\n"), 2);
-    cell.SetCurSheet(1);
-    cell.MoveToCell(2, 3);
-    cell.Clear(1);
-    EXPECT_EQ(cell.GetCellString(2, 3, 1), QString());
-    EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
-    EXPECT_EQ(cell.workbook().inputRule(2, 3, 1).dropItems, (QStringList{QStringLiteral("cash"), QStringLiteral("bank")}));
-    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("cash"));
-    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
 }
 
 // The operator's change of a declared name on a later sheet empties the code declared for it
