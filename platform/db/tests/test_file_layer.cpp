@@ -55,7 +55,14 @@ protected:
     // database cleans up before it answers).
     qx::WriteCause causeOfFailedUpdate(int first, int later, bool script) {
         files.arm(first, later);
-        qx::WriteCause cause = qx::WriteCause::None;
+        const qx::WriteCause cause = causeOfRefusedUpdate(script);
+        const int failures = files.disarm();
+        EXPECT_GE(failures, 2) << "the clean-up made no file call that failed again";
+        return cause;
+    }
+    // The cause an update of the table the disk is set to refuse fails with, run as a statement or
+    // as a script; an update that goes through fails the test.
+    qx::WriteCause causeOfRefusedUpdate(bool script) {
         try {
             if (script)
                 conn.execScript(QStringLiteral("update T set V='new'"));
@@ -63,11 +70,9 @@ protected:
                 Query(conn, QStringLiteral("update T set V='new'")).exec();
             ADD_FAILURE() << "an update the disk refused succeeded";
         } catch (const Error &e) {
-            cause = e.cause();
+            return e.cause();
         }
-        const int failures = files.disarm();
-        EXPECT_GE(failures, 2) << "the clean-up made no file call that failed again";
-        return cause;
+        return qx::WriteCause::None;
     }
     QTemporaryDir dir;
     Connection conn;
@@ -103,16 +108,7 @@ TEST_F(FileLayerTest, AFailedWriteWhoseRollbackRemovedTheJournalFailsTheStatemen
             return SQLITE_IOERR_WRITE;
         };
         StepVfs::armed = true;
-        qx::WriteCause cause = qx::WriteCause::None;
-        try {
-            if (script)
-                conn.execScript(QStringLiteral("update T set V='new'"));
-            else
-                Query(conn, QStringLiteral("update T set V='new'")).exec();
-            ADD_FAILURE() << "an update whose write the disk refused succeeded";
-        } catch (const Error &e) {
-            cause = e.cause();
-        }
+        const qx::WriteCause cause = causeOfRefusedUpdate(script);
         StepVfs::disarm();
         EXPECT_EQ(failures, 1);
         EXPECT_EQ(cause, qx::WriteCause::DeviceError);

@@ -105,6 +105,29 @@ protected:
             if (HasFatalFailure()) return;
         }
     }
+    // Leaves `root` as the last kill of the joint commit in `here` (a folder under `root`) that
+    // leaves the super-journal, both journals naming it by then, and answers that super-journal's
+    // name (empty when no kill leaves one).
+    QString lastKillLeavingTheSuperJournal(const QString &root, const QString &here) {
+        const auto superLeft = [&](int at) {
+            QDir(root).removeRecursively();
+            EXPECT_TRUE(QDir().mkpath(here));
+            if (!killedInTheCommit(here, at)) return std::optional<QString>();
+            return std::optional<QString>(QDir(here).entryList({QStringLiteral("*-mj*")}, QDir::Files).value(0));
+        };
+        int last = 0;
+        for (int at = 1;; ++at) {
+            if (at >= 500) {
+                ADD_FAILURE() << "the commit did not end";
+                return QString();
+            }
+            const auto left = superLeft(at);
+            if (!left) break;
+            if (!left->isEmpty()) last = at;
+        }
+        if (last == 0) return QString();
+        return superLeft(last).value_or(QString());
+    }
     QTemporaryDir dir;
     Connection first, second;
     FewKdfRounds rounds;
@@ -672,23 +695,8 @@ TEST_F(JointTest, ACopiedSuperJournalListingAJournalOfAThirdFolderIsRefusedWithA
     QTemporaryDir root;
     const QString here = root.filePath(QStringLiteral("程序/DB")), copy = root.filePath(QStringLiteral("复制/DB"));
     const QString elsewhere = root.filePath(QStringLiteral("elsewhere/x.db-journal"));
-    // The last kill that leaves the super-journal, both journals naming it by then.
-    const auto superLeft = [&](int at) {
-        QDir(root.path()).removeRecursively();
-        EXPECT_TRUE(QDir().mkpath(here));
-        if (!killedInTheCommit(here, at)) return std::optional<QString>();
-        return std::optional<QString>(QDir(here).entryList({QStringLiteral("*-mj*")}, QDir::Files).value(0));
-    };
-    int last = 0;
-    for (int at = 1;; ++at) {
-        ASSERT_LT(at, 500) << "the commit did not end";
-        const auto left = superLeft(at);
-        if (!left) break;
-        if (!left->isEmpty()) last = at;
-    }
-    ASSERT_GT(last, 0);
-    const QString super = superLeft(last).value_or(QString());
-    ASSERT_FALSE(super.isEmpty());
+    const QString super = lastKillLeavingTheSuperJournal(root.path(), here);
+    ASSERT_FALSE(super.isEmpty()) << "no kill of the commit left its super-journal";
     {
         QFile list(here + QLatin1Char('/') + super);
         ASSERT_TRUE(list.open(QIODevice::Append));
@@ -716,24 +724,8 @@ TEST_F(JointTest, AJournalOfAnotherFolderListedByThisFoldersSuperJournalIsLeftAs
     QTemporaryDir root;
     const QString here = root.filePath(QStringLiteral("程序/DB")), third = root.filePath(QStringLiteral("third/DB")),
                   other = root.filePath(QStringLiteral("other"));
-    // The last kill that leaves the super-journal, both journals naming it by then.
-    const auto superLeft = [&](int at) {
-        QDir(root.path()).removeRecursively();
-        EXPECT_TRUE(QDir().mkpath(here));
-        if (!killedInTheCommit(here, at)) return std::optional<QString>();
-        const QStringList supers = QDir(here).entryList({QStringLiteral("*-mj*")}, QDir::Files);
-        return std::optional<QString>(supers.value(0));
-    };
-    int last = 0;
-    for (int at = 1;; ++at) {
-        ASSERT_LT(at, 500) << "the commit did not end";
-        const auto super = superLeft(at);
-        if (!super) break;
-        if (!super->isEmpty()) last = at;
-    }
-    ASSERT_GT(last, 0);
-    const QString super = superLeft(last).value_or(QString());
-    ASSERT_FALSE(super.isEmpty());
+    const QString super = lastKillLeavingTheSuperJournal(root.path(), here);
+    ASSERT_FALSE(super.isEmpty()) << "no kill of the commit left its super-journal";
     // A copy of the folder whose first opening pointed its journals at its own super-journal of
     // that name; the second's journal, still needed there, taken to another folder.
     ASSERT_TRUE(copyFiles(here, third));
