@@ -479,6 +479,21 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
              QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
              QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
          }, QString(), true},
+        // Its first row on the drop cell, the rows it leaves elsewhere: the name dragged in is heard,
+        // and dragged away again.
+        {"a block dragged with its first row onto it", [&] {
+             cell.MoveToCell(2, 6);
+             QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+             const QRect from = cell.cellRect(2, 6);
+             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 3).center());
+         }, QStringLiteral("转帐"), true},
+        {"a dragged block, again", [&] {
+             cell.MoveToCell(2, 3);
+             const QRect from = cell.cellRect(2, 3);
+             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
+         }, QString(), true},
         // Its last row on the drop cell: the name dragged in is heard.
         {"a block dragged onto it", [&] {
              cell.MoveToCell(2, 5);

@@ -9,11 +9,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace qx::db;
@@ -187,6 +189,62 @@ TEST_F(DbEdgesTest, AKeyIsGivenAgainOnlyForTheSameRoundsAndAnEmptyFileMayBeMadeA
     made.close();
     made.open(one, QStringLiteral("secret"));
     EXPECT_EQ(Query(made, QStringLiteral("select V from O")).scalar().toString(), QStringLiteral("one"));
+}
+
+namespace {
+// PBKDF2 with HMAC-SHA1, as the library derives a file's key from its passphrase.
+QByteArray pbkdf2Sha1(const QByteArray &pass, const QByteArray &salt, int rounds, int size) {
+    QByteArray out;
+    for (quint32 block = 1; out.size() < size; ++block) {
+        QByteArray index(4, '\0');
+        for (int i = 0; i < 4; ++i) index[i] = char(block >> (24 - 8 * i));
+        QByteArray u = QMessageAuthenticationCode::hash(salt + index, pass, QCryptographicHash::Sha1);
+        QByteArray t = u;
+        for (int r = 1; r < rounds; ++r) {
+            u = QMessageAuthenticationCode::hash(u, pass, QCryptographicHash::Sha1);
+            for (int i = 0; i < t.size(); ++i) t[i] = char(t[i] ^ u[i]);
+        }
+        out += t;
+    }
+    return out.left(size);
+}
+}  // namespace
+
+// A passphrase is a passphrase however it is written: one written as the library writes a raw key,
+// the very key of the file, opens it neither the first time nor when it is given again.
+TEST_F(DbEdgesTest, APassphraseWrittenAsTheFilesRawKeyOpensItNeverAgain) {
+    const FewKdfRounds rounds;
+    const QString file = dir.filePath(QStringLiteral("raw.db"));
+    {
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE R (V TEXT); INSERT INTO R VALUES ('raw');"));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray salt = f.read(16);  // plain read: the file's salt, to derive its key as the library does
+    ASSERT_EQ(salt.size(), 16);
+    const QString raw = QStringLiteral("x'%1'").arg(QString::fromLatin1(
+        pbkdf2Sha1("secret", salt, FewKdfRounds::kRounds, 32).toHex()));
+    {
+        // The derivation above is the library's: keyed with it raw, the library itself reads the file.
+        sqlite3 *tool = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &tool, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+        const QByteArray key = raw.toLatin1();
+        EXPECT_EQ(sqlite3_key(tool, key.constData(), int(key.size())), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(tool, "select V from R", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(tool);
+        sqlite3_close(tool);
+    }
+    for (const char *attempt : {"first", "again"}) {
+        SCOPED_TRACE(attempt);
+        Connection c;
+        try {
+            c.open(file, raw);
+            ADD_FAILURE() << "the text of the raw key opened the file";
+        } catch (const Error &e) {
+            EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
+        }
+    }
 }
 
 // A path that holds no regular file holds no database: a device (the system's null device, reached

@@ -130,29 +130,37 @@ TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
 
 // The disk refuses the writes that take a file out of WAL: the opening is refused, and its
 // message carries the library's reason, not an empty one, and the cause said to the operator is
-// the one the system gave (a full disk is no device error).
+// the one the system gave (a full disk is no device error): the first refusal's, not that of a
+// call after it.
 TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
     {
         ToolConnection tool(path);
         ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
     }
-    static int systemAnswer = 0;
+    static int systemAnswer = 0, laterAnswer = 0;
+    static bool refusedOnce = false;
+    // `later`: what the system answers to the calls after the first it refused (the library's
+    // clean-up of the failed step); the first refusal is the cause.
     const struct {
         int error;
+        int later;
         qx::WriteCause cause;
         const char *said;
     } cases[] = {
-        {EIO, qx::WriteCause::DeviceError, "磁盘读写错误"},
-        {ENOSPC, qx::WriteCause::DiskFull, "磁盘空间不足"},
+        {EIO, EIO, qx::WriteCause::DeviceError, "磁盘读写错误"},
+        {ENOSPC, ENOSPC, qx::WriteCause::DiskFull, "磁盘空间不足"},
+        {ENOSPC, EIO, qx::WriteCause::DiskFull, "磁盘空间不足"},
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(k.said);
+        SCOPED_TRACE(std::string(k.said) + (k.later != k.error ? ", then another answer" : ""));
         systemAnswer = k.error;
+        laterAnswer = k.later;
+        refusedOnce = false;
         const StepsInstalled steps;
         StepVfs::fail = [](char call) {
-            if (call != 'w') return SQLITE_OK;
-            errno = systemAnswer;
-            return SQLITE_IOERR_WRITE;
+            if (call == 'a' || (call != 'w' && !refusedOnce)) return SQLITE_OK;
+            errno = std::exchange(refusedOnce, true) ? laterAnswer : systemAnswer;
+            return call == 'w' ? SQLITE_IOERR_WRITE : call == 't' ? SQLITE_IOERR_TRUNCATE : call == 's' ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_DELETE;
         };
         StepVfs::armed = true;
         Connection c;
