@@ -451,6 +451,15 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("转帐"));
     };
     const auto deleteBlock = [&] { deleteBlockOverTheDropCell(); };
+    // Selects `rows` rows from (col, row) down, takes the block by its top edge and lets it go over
+    // (toCol, toRow).
+    const auto drag = [&](int col, int row, int rows, int toCol, int toRow) {
+        cell.MoveToCell(col, row);
+        for (int i = 1; i < rows; ++i) QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+        const QRect from = cell.cellRect(col, row);
+        QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+        QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(toCol, toRow).center());
+    };
     struct Step {
         const char *what;
         std::function<void()> act;
@@ -473,35 +482,13 @@ TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
         {"undo of the cut", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
         {"Shift+Delete", [&] { cut(Qt::Key_Delete, Qt::ShiftModifier); }, QString(), true},
         {"paste of what was cut", [&] { key(2, Qt::Key_V, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
-        {"a dragged block", [&] {
-             cell.MoveToCell(2, 3);
-             const QRect from = cell.cellRect(2, 3);
-             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
-             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
-         }, QString(), true},
+        {"a dragged block", [&] { drag(2, 3, 1, 2, 6); }, QString(), true},
         // Its first row on the drop cell, the rows it leaves elsewhere: the name dragged in is heard,
         // and dragged away again.
-        {"a block dragged with its first row onto it", [&] {
-             cell.MoveToCell(2, 6);
-             QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
-             const QRect from = cell.cellRect(2, 6);
-             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
-             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 3).center());
-         }, QStringLiteral("转帐"), true},
-        {"a dragged block, again", [&] {
-             cell.MoveToCell(2, 3);
-             const QRect from = cell.cellRect(2, 3);
-             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
-             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
-         }, QString(), true},
+        {"a block dragged with its first row onto it", [&] { drag(2, 6, 2, 2, 3); }, QStringLiteral("转帐"), true},
+        {"a dragged block, again", [&] { drag(2, 3, 1, 2, 6); }, QString(), true},
         // Its last row on the drop cell: the name dragged in is heard.
-        {"a block dragged onto it", [&] {
-             cell.MoveToCell(2, 5);
-             QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
-             const QRect from = cell.cellRect(2, 5);
-             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
-             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 2).center());
-         }, QStringLiteral("转帐"), true},
+        {"a block dragged onto it", [&] { drag(2, 5, 2, 2, 2); }, QStringLiteral("转帐"), true},
         {"Delete of a block, last", deleteBlock, QString(), true},
         // A change that leaves the name as it was is not heard.
         {"Delete of the block again", deleteBlock, QString(), false},
