@@ -1213,6 +1213,43 @@ TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetIsJudgedByThatSheetAlone) {
     EXPECT_EQ(handed, (std::vector<std::pair<int, int>>{{2, 5}}));
 }
 
+// An undo taken after the operator went to another sheet is judged by the sheet of the change it
+// takes back, not by the sheet shown: the drop cell's name comes back there, its code goes with the
+// name and the handler hears of it, while the sheet shown (a plain text at the same place, with a
+// text where the later sheet has its code) is left as it was.
+TEST_F(TCellInput, AnUndoAfterASwitchOfSheetsIsJudgedByTheSheetOfTheChange) {
+    cell.InsertSheet(1, 1);
+    cell.SetCellString(2, 3, 0, QStringLiteral("bank"));
+    cell.SetCellString(4, 3, 0, QStringLiteral("kept"));
+    cell.SetDropCodeCell(2, 3, 1, 4, 3);
+    cell.SetDroplistCell(2, 3, 1, QStringLiteral("cash\r\nbank\r\n"), 2);
+    cell.SetDropCellName(2, 3, 1, QStringLiteral("cash"), QStringLiteral("01"));
+    cell.EnableUndo(1);
+    // The form's handler writes the code of the name its drop cell on the later sheet holds.
+    std::vector<std::pair<int, int>> handed;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) {
+        handed.emplace_back(c, r);
+        const QString name = cell.GetCellString(2, 3, 1);
+        cell.SetCellString(4, 3, 1, name == QStringLiteral("cash") ? QStringLiteral("01")
+                                    : name == QStringLiteral("bank") ? QStringLiteral("02")
+                                                                     : QString());
+    });
+    cell.SetCurSheet(1);
+    cell.MoveToCell(2, 3);
+    type(QStringLiteral("bank"));
+    ASSERT_EQ(cell.GetCellString(4, 3, 1), QStringLiteral("02"));
+    cell.SetCurSheet(0);
+    cell.MoveToCell(2, 3);
+    handed.clear();
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(2, 3, 1), QStringLiteral("cash"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 1), QStringLiteral("01"));
+    EXPECT_EQ(handed, (std::vector<std::pair<int, int>>{{2, 3}}));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("bank"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("kept"));
+    cell.EnableUndo(0);
+}
+
 // A cut by either key is one step: one undo brings back the cell it emptied.
 TEST_F(TCellInput, ACutIsUndoneInOneStep) {
     const QString clipboard = QApplication::clipboard()->text();
