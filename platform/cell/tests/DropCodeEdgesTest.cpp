@@ -196,16 +196,19 @@ TEST(DropCodeEdges, ADeclarationTakesTwoCellsOfTheSheetAndIsReplacedOrTakenBack)
         EXPECT_FALSE(wb.setDropCodeCell(r.col, r.row, r.s, r.codeCol, r.codeRow));
         EXPECT_TRUE(declared().empty());
     }
+    // A neighbouring declaration stands through the other's replacement and taking back.
+    ASSERT_TRUE(wb.setDropCodeCell(1, 5, 0, 1, 6));
     ASSERT_TRUE(wb.setDropCodeCell(2, 3, 0, 4, 3));
     ASSERT_TRUE(wb.setDropCodeCell(2, 3, 0, 5, 6));
-    ASSERT_EQ(declared().size(), 1u);
+    ASSERT_EQ(declared().size(), 2u);
     EXPECT_EQ(wb.dropCodeCell(2, 3, 0), (CellAddress{5, 6, 0}));
     EXPECT_EQ(wb.dropCodeCells(0, Range(2, 3, 2, 3)).size(), 1u);
     EXPECT_TRUE(wb.dropCodeCells(0, Range(1, 1, 5, 2)).empty());
     EXPECT_TRUE(wb.dropCodeCells(0, Range(3, 3, 5, 6)).empty()) << "the code cell's place is not the drop cell's";
     EXPECT_TRUE(wb.setDropCodeCell(2, 3, 0, 0, 0));
     EXPECT_FALSE(wb.dropCodeCell(2, 3, 0));
-    EXPECT_TRUE(declared().empty());
+    EXPECT_EQ(declared().size(), 1u);
+    EXPECT_EQ(wb.dropCodeCell(1, 5, 0), (CellAddress{1, 6, 0}));
     // Closing the file takes the declarations with it.
     ASSERT_TRUE(wb.setDropCodeCell(2, 3, 0, 4, 3));
     wb.closeFile();
