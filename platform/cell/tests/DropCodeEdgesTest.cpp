@@ -205,7 +205,8 @@ TEST(DropCodeEdges, ADeclarationTakesTwoCellsOfTheSheetAndIsReplacedOrTakenBack)
     EXPECT_EQ(wb.dropCodeCells(0, Range(2, 3, 2, 3)).size(), 1u);
     EXPECT_TRUE(wb.dropCodeCells(0, Range(1, 1, 5, 2)).empty());
     EXPECT_TRUE(wb.dropCodeCells(0, Range(3, 3, 5, 6)).empty()) << "the code cell's place is not the drop cell's";
-    EXPECT_TRUE(wb.setDropCodeCell(2, 3, 0, 0, 0));
+    // Code column 0 takes the declaration back, whatever row comes with it.
+    EXPECT_TRUE(wb.setDropCodeCell(2, 3, 0, 0, 6));
     EXPECT_FALSE(wb.dropCodeCell(2, 3, 0));
     EXPECT_EQ(declared().size(), 1u);
     EXPECT_EQ(wb.dropCodeCell(1, 5, 0), (CellAddress{1, 6, 0}));
