@@ -308,9 +308,9 @@ namespace {
 // The refusal of a database that is not at `path`: a folder that is gone names its cause, as does a
 // file missing from its folder.
 [[noreturn]] void refuseMissing(const QString &path) {
-    if (!QFileInfo(path).absoluteDir().exists())
-        throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN, ENOENT);
-    throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN, qx::WriteCause::NoFile);
+    const QString what = QStringLiteral("database file not found: %1").arg(path);
+    if (!QFileInfo(path).absoluteDir().exists()) throw Error(what, SQLITE_CANTOPEN, ENOENT);
+    throw Error::ofFile(what, SQLITE_CANTOPEN, qx::WriteCause::NoFile);
 }
 }  // namespace
 

@@ -40,6 +40,10 @@ struct StepVfs {
     // it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(char call)> fail;
     static int failed(char call) { return armed && fail ? fail(call) : SQLITE_OK; }
+    // The result a refused call that changes the disk answers with, as the system's layer does.
+    static int refusal(char call) {
+        return call == 'w' ? SQLITE_IOERR_WRITE : call == 't' ? SQLITE_IOERR_TRUNCATE : call == 's' ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_DELETE;
+    }
 
     static sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
     static void step() {

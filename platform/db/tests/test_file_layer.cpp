@@ -28,7 +28,7 @@ struct FailingFiles {
         StepVfs::fail = [this, first, later](char call) {
             if (failures == 0 && call != 'w') return SQLITE_OK;
             errno = failures++ == 0 ? first : later;
-            return call == 'w' ? SQLITE_IOERR_WRITE : call == 't' ? SQLITE_IOERR_TRUNCATE : call == 's' ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_DELETE;
+            return StepVfs::refusal(call);
         };
         StepVfs::armed = true;
     }

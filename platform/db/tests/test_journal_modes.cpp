@@ -160,7 +160,7 @@ TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
         StepVfs::fail = [](char call) {
             if (call == 'a' || (call != 'w' && !refusedOnce)) return SQLITE_OK;
             errno = std::exchange(refusedOnce, true) ? laterAnswer : systemAnswer;
-            return call == 'w' ? SQLITE_IOERR_WRITE : call == 't' ? SQLITE_IOERR_TRUNCATE : call == 's' ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_DELETE;
+            return StepVfs::refusal(call);
         };
         StepVfs::armed = true;
         Connection c;
