@@ -76,7 +76,10 @@ qint64 msSinceProcessStart() {
 }
 
 int TraceDialogs::message(const QString &text, const QString &title, ui::Icon icon, int buttons, int defaultButton) {
-    trace(QStringLiteral("message [%1] %2").arg(title, ui::withDiskDoubt(text, icon, buttons)));
+    // The icon beside the title: a refusal the operator must act on is a warning, a note is not.
+    static const char *const kIcons[] = {"none", "information", "warning", "critical", "question"};
+    trace(QStringLiteral("message [%1 | %2] %3")
+              .arg(title, QLatin1String(kIcons[static_cast<int>(icon)]), ui::withDiskDoubt(text, icon, buttons)));
     if (defaultButton) return defaultButton;
     return buttons & ui::Ok ? ui::Ok : ui::Cancel;
 }

@@ -18,7 +18,8 @@ qint64 msSinceProcessStart();
 qint64 msSinceMain();
 void markMain();
 
-// Prints every message box and answers its default button; choosers and input boxes cancel.
+// Prints every message box ("message [<title> | <icon>] <text>") and answers its default button;
+// choosers and input boxes cancel.
 class TraceDialogs : public ui::Dialogs {
 public:
     int message(const QString &text, const QString &title, ui::Icon icon, int buttons, int defaultButton) override;

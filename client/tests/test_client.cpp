@@ -126,7 +126,7 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     ASSERT_TRUE(c.ended());
     restore.kill();
     restore.waitForFinished();
-    EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
+    EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息 | warning] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
         << c.err.toStdString();
     // The lock is taken before anything of the folder is read (a restore to settle first, then
     // the settings that name the restore program), and given back as the program ends.
@@ -201,7 +201,7 @@ TEST(ClientStart, ARefusedStartSaysWhyAndTracesWhichRefusalItWas) {
              const QString ini = home.file(QStringLiteral("QxClient.ini"));
              return QFile::remove(ini) && QDir().mkpath(ini);
          },
-         "message [系统信息] 设置文件【QxClient.ini】不能读取！\n原因：同名文件夹占用了文件的位置\n", "refused: settings"},
+         "message [系统信息 | information] 设置文件【QxClient.ini】不能读取！\n原因：同名文件夹占用了文件的位置\n", "refused: settings"},
         {"a main database that is no database",
          [](const qx::testing::TempProgramFolder &home) {
              return qx::writeFileAtomic(home.taxdbPath(), QByteArray(100, 'x'));
@@ -233,7 +233,7 @@ TEST(ClientStart, ARefusedStartSaysWhyAndTracesWhichRefusalItWas) {
 // times does, as the window's first drawing comes: it starts several times, so that a doubt left
 // unsaid by the loop is met.
 TEST(ClientStart, ADoubtAboutTheDiskAtTheStartIsSaidOnceBeforeTheProgramEnds) {
-    const QString doubt = QStringLiteral("message [系统信息] 数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误");
+    const QString doubt = QStringLiteral("message [系统信息 | information] 数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误");
     for (int start = 0; start < 6; ++start) {
         const bool qtLoop = start > 0;
         SCOPED_TRACE(qtLoop ? "Qt's own event loop, start " + std::to_string(start) : std::string("GLib's event loop"));
@@ -543,7 +543,7 @@ TEST(StartupTrace, AMessageIsTracedWithTheDiskDoubtItTakes) {
     QFile f(captured);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString said = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(said.contains(QStringLiteral("message [系统信息] 保存成功！"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("message [系统信息 | information] 保存成功！"))) << said.toStdString();
     EXPECT_TRUE(said.contains(qx::causeText(qx::WriteCause::DeviceError))) << said.toStdString();
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
 }

@@ -262,6 +262,12 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
         dialogs.clear();
         f->btnexpClick();
         EXPECT_EQ(dialogs.messages(), c.messages);
+        // A stop is never said as a note: the operator is warned.
+        for (const auto &r : dialogs.records()) {
+            if (r.kind == QLatin1String("message") && r.text.startsWith(QStringLiteral("加载数据模板错误"))) {
+                EXPECT_EQ(r.icon, qx::ui::Icon::Warning) << r.text.toStdString();
+            }
+        }
         EXPECT_FALSE(QFile::exists(drg()));
         EXPECT_EQ(ifexp(), QStringLiteral("0"));
     }

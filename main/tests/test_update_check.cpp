@@ -475,8 +475,8 @@ TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWhenTheHostIsDown) {
 }
 
 // The installed version is read from a version file that is whole: one of any size up to its bound
-// gives its version; one past the bound or that is no version file raises with the cause, never
-// reads as no version (against which every offered update would be newer).
+// gives its version; one past the bound or that is no version file raises with the cause and the
+// file's path, never reads as no version (against which every offered update would be newer).
 TEST(InstalledVersion, OnlyAWholeVersionFileWithinItsBoundGivesAVersion) {
     const QByteArray entry = "[CurrentVersion]\r\nvalue=3309\r\n";
     // The entry, then comment lines up to `size` bytes.
@@ -509,6 +509,8 @@ TEST(InstalledVersion, OnlyAWholeVersionFileWithinItsBoundGivesAVersion) {
             ASSERT_TRUE(c.refused) << refusal.text().toStdString();
             EXPECT_EQ(refusal.cause(), *c.refused);
             EXPECT_EQ(refusal.words(), QStringLiteral("版本文件【CurrentVersion.ini】不能读取！"));
+            // The refusal names the file, not the folder that holds it.
+            EXPECT_EQ(refusal.path(), f.fileName());
         }
     }
 }

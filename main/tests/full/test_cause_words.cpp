@@ -219,7 +219,7 @@ protected:
             p.waitForFinished();
             ADD_FAILURE() << "the program did not end";
         }
-        // Each message is traced as "message [<title>] <text>", its text up to the next trace line.
+        // Each message is traced as "message [<title> | <icon>] <text>", its text up to the next trace line.
         const QString trace = QString::fromUtf8(p.readAllStandardError());
         QStringList shown;
         static const QRegularExpression message(QStringLiteral("message \\[[^\\]]*\\] ([^\\n]*(?:\\n原因：[^\\n]*)?)"));
