@@ -284,6 +284,11 @@ TEST(QtDialogs, ADoubtIsNeverSaidOverABoxThatAsks) {
         // A question is no message to carry the doubt, whatever buttons it offers.
         {"a question with one button",
          [](QtDialogs &qt) { (void)qt.message(QStringLiteral("是否打印？"), QString(), Icon::Question, Ok, Ok); }},
+        // Nor is a box that offers a choice, whatever its icon.
+        {"a warning with a choice",
+         [](QtDialogs &qt) {
+             (void)qt.message(QStringLiteral("文件已存在，是否覆盖？"), QString(), Icon::Warning, Yes | No, No);
+         }},
         {"a file to open", [](QtDialogs &qt) { (void)qt.openFileName(QString(), QString(), QStringLiteral("*.zip")); }},
         {"a file to save", [](QtDialogs &qt) { (void)qt.saveFileName(QString(), QString(), QStringLiteral("*.zip")); }},
         {"a folder", [](QtDialogs &qt) { (void)qt.folderName(QString(), QString()); }},
