@@ -141,20 +141,37 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
         Connection::OpenMode mode;
         int refused;  // the system's answer to opening the file for writing (0: the real one)
         qx::WriteCause cause;
+        const char *said;  // how the log's words begin, "%1" the database's path
     };
+    const char *const notFound = "database file not found: %1";
+    const char *const forWriting = "cannot open database %1 for writing";
+    const char *const libraryRefused = "cannot open database %1: ";
     const Case cases[] = {
-        {"folder gone", gone, Connection::OpenExisting, 0, qx::WriteCause::NoFolder},
-        {"folder gone, created", gone, Connection::CreateIfMissing, 0, qx::WriteCause::NoFolder},
-        {"disk full", path, Connection::OpenExisting, ENOSPC, qx::WriteCause::DiskFull},
-        {"read-only medium", path, Connection::OpenExisting, EROFS, qx::WriteCause::ReadOnly},
-        {"no permission", path, Connection::OpenExisting, EACCES, qx::WriteCause::NoPermission},
+        {"folder gone", gone, Connection::OpenExisting, 0, qx::WriteCause::NoFolder, notFound},
+        {"folder gone, created", gone, Connection::CreateIfMissing, 0, qx::WriteCause::NoFolder, libraryRefused},
+        {"disk full", path, Connection::OpenExisting, ENOSPC, qx::WriteCause::DiskFull, forWriting},
+        {"read-only medium", path, Connection::OpenExisting, EROFS, qx::WriteCause::ReadOnly, forWriting},
+        {"no permission", path, Connection::OpenExisting, EACCES, qx::WriteCause::NoPermission, forWriting},
         {"no permission, created", dir.path() + QStringLiteral("/new.db"), Connection::CreateIfMissing, EACCES,
-         qx::WriteCause::NoPermission},
-        {"file missing", dir.path() + QStringLiteral("/missing.db"), Connection::OpenExisting, 0, qx::WriteCause::NoFile},
+         qx::WriteCause::NoPermission, forWriting},
+        {"file missing", dir.path() + QStringLiteral("/missing.db"), Connection::OpenExisting, 0, qx::WriteCause::NoFile,
+         notFound},
         {"folder in its place", dir.path() + QStringLiteral("/folder.db"), Connection::OpenExisting, 0,
-         qx::WriteCause::FolderInWay},
+         qx::WriteCause::FolderInWay, libraryRefused},
+        // A folder the system shows without a size (one of its own, reached through a link) is a
+        // folder all the same, no empty file.
+        {"folder of no size in its place", dir.path() + QStringLiteral("/system.db"), Connection::OpenExisting, 0,
+         qx::WriteCause::FolderInWay, libraryRefused},
+        // A folder that no look reaches (a link to itself) is gone as well, whatever the system
+        // answered the look.
+        {"folder a link to itself", dir.path() + QStringLiteral("/loop/t.db"), Connection::OpenExisting, 0,
+         qx::WriteCause::NoFolder, notFound},
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.db")));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/loop"), dir.path() + QStringLiteral("/loop")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/sys"), dir.path() + QStringLiteral("/system.db")));
+    ASSERT_TRUE(QFileInfo(dir.path() + QStringLiteral("/system.db")).isDir());
+    ASSERT_EQ(QFileInfo(dir.path() + QStringLiteral("/system.db")).size(), 0);
     const QByteArray before = fileHash(path);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +185,12 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
             } catch (const Error &e) {
                 cause = e.cause();
                 EXPECT_EQ(e.code(), 14);  // SQLITE_CANTOPEN, whatever the cause
+                const QString said = QString::fromLatin1(c.said).arg(c.path);
+                EXPECT_EQ(e.message().left(said.size()), said);
+                // The words end there, but for the library's own after the path.
+                if (c.said != libraryRefused) {
+                    EXPECT_EQ(e.message(), said);
+                }
             }
             EXPECT_FALSE(other.isOpen());
         }
@@ -199,31 +222,40 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
         unciphered.open(plain, QString(), Connection::CreateIfMissing);
         unciphered.execScript(QStringLiteral("CREATE TABLE P (X INTEGER);"));
     }
+    const QString keyRefused = QStringLiteral("wrong password, or not a database: ");
+    const QString shorter = QStringLiteral("database file is shorter than a page: ");
     const struct {
         const char *name;
         QByteArray bytes;  // the file's content; a null array: the plain database made above
         QString key;
         qx::WriteCause cause;
+        QString said;  // the log's words before the file's path, when it is opened as it is
     } cases[] = {
-        {"empty", QByteArray(""), QStringLiteral("secret"), qx::WriteCause::Empty},
-        {"text", QByteArray("not a database at all\n"), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
-        {"one byte", QByteArray("x"), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
-        {"cut inside its first page", database.left(700), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"empty", QByteArray(""), QStringLiteral("secret"), qx::WriteCause::Empty, QStringLiteral("database file is empty: ")},
+        {"text", QByteArray("not a database at all\n"), QStringLiteral("secret"), qx::WriteCause::NotDatabase, shorter},
+        {"one byte", QByteArray("x"), QStringLiteral("secret"), qx::WriteCause::NotDatabase, shorter},
+        {"a byte short of a salt", database.left(15), QStringLiteral("secret"), qx::WriteCause::NotDatabase, shorter},
+        {"cut inside its first page", database.left(700), QStringLiteral("secret"), qx::WriteCause::NotDatabase, keyRefused},
         // Every database file is whole pages of at least 512 bytes: 768 bytes are none, 1536 may
         // be three of the smallest.
-        {"cut between the smallest pages", database.left(768), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
-        {"cut at one smallest page", database.left(512), QStringLiteral("secret"), qx::WriteCause::KeyRefused},
-        {"cut at three of the smallest pages", database.left(1536), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
-        {"cut a byte short of the smallest page", database.left(511), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
-        {"cut at exactly the smallest page", database.left(512), QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
-        {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
-        {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
+        {"cut between the smallest pages", database.left(768), QStringLiteral("secret"), qx::WriteCause::NotDatabase, keyRefused},
+        {"cut at one smallest page", database.left(512), QStringLiteral("secret"), qx::WriteCause::KeyRefused, keyRefused},
+        {"cut at three of the smallest pages", database.left(1536), QStringLiteral("wrong"), qx::WriteCause::KeyRefused, keyRefused},
+        {"cut a byte short of the smallest page", database.left(511), QStringLiteral("secret"), qx::WriteCause::NotDatabase, shorter},
+        {"cut at exactly the smallest page", database.left(512), QStringLiteral("wrong"), qx::WriteCause::KeyRefused, keyRefused},
+        {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase, keyRefused},
+        {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused, keyRefused},
         // Only the library's whole header, its closing zero byte included, marks an unciphered file.
         {"a header's words without its zero byte", QByteArray("SQLite format 3!") + database.mid(16),
-         QStringLiteral("secret"), qx::WriteCause::KeyRefused},
+         QStringLiteral("secret"), qx::WriteCause::KeyRefused, keyRefused},
     };
+    // Opened to be made if missing, a file that is there is no new database either: the same
+    // refusal, the file left as it is. The library alone takes an empty file, and one of a single
+    // byte, for a new database then.
+    for (const Connection::OpenMode mode : {Connection::OpenExisting, Connection::CreateIfMissing})
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        if (mode == Connection::CreateIfMissing && c.bytes.size() < 2 && !c.bytes.isNull()) continue;
+        SCOPED_TRACE(std::string(c.name) + (mode == Connection::OpenExisting ? "" : ", made if missing"));
         const QString file = c.bytes.isNull() ? plain : dir.path() + QStringLiteral("/shape.db");
         if (!c.bytes.isNull()) {
             QFile f(file);
@@ -231,13 +263,17 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
             ASSERT_EQ(f.write(c.bytes), c.bytes.size());
         }
         const QByteArray before = fileHash(file);
+        // No cause an earlier row left stands in for this file's own.
+        qx::setLastWriteCause(qx::WriteCause::None);
         Connection other;
         try {
-            other.open(file, c.key);
+            other.open(file, c.key, mode);
             ADD_FAILURE() << "opened";
         } catch (const Error &e) {
             EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
             EXPECT_EQ(e.code(), 26);  // SQLITE_NOTADB: no database the key opens, whatever the file shows
+            // The library's refusal, when the file is there to be made a database if missing.
+            EXPECT_EQ(e.message(), (mode == Connection::OpenExisting ? c.said : keyRefused) + file);
             EXPECT_EQ(failureText(e, QStringLiteral("--数据库联结错误!--")),
                       QStringLiteral("--数据库联结错误!--\n原因：") + qx::causeText(c.cause));
         }

@@ -187,8 +187,13 @@ TEST_F(DbEdgesTest, AKeyIsGivenAgainOnlyForTheSameRoundsAndAnEmptyFileMayBeMadeA
     made.open(one, QStringLiteral("secret"), Connection::CreateIfMissing);
     made.execScript(QStringLiteral("CREATE TABLE O (V TEXT); INSERT INTO O VALUES ('one');"));
     made.close();
+    // The key of a single round is derived here and given as the file's key, once for its salt.
+    const int derived = keysDerived();
     made.open(one, QStringLiteral("secret"));
     EXPECT_EQ(Query(made, QStringLiteral("select V from O")).scalar().toString(), QStringLiteral("one"));
+    made.close();
+    made.open(one, QStringLiteral("secret"));
+    EXPECT_EQ(keysDerived(), derived + 1);
 }
 
 namespace {
@@ -247,6 +252,39 @@ TEST_F(DbEdgesTest, APassphraseWrittenAsTheFilesRawKeyOpensItNeverAgain) {
     }
 }
 
+// A passphrase in the operator's letters is the library's as it is written (UTF-8): a file a tool
+// made with it opens, and another passphrase of as many such letters does not, though no
+// single-byte code holds either.
+TEST_F(DbEdgesTest, APassphraseInTheOperatorsLettersIsTakenAsWritten) {
+    const FewKdfRounds rounds;
+    const QString file = dir.filePath(QStringLiteral("letters.db"));
+    const QString pass = QStringLiteral("税务密码");
+    {
+        sqlite3 *tool = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &tool, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix"),
+                  SQLITE_OK);
+        const QByteArray key = pass.toUtf8();
+        EXPECT_EQ(sqlite3_key(tool, key.constData(), int(key.size())), SQLITE_OK);
+        const QByteArray made = "PRAGMA kdf_iter=" + QByteArray::number(FewKdfRounds::kRounds) +
+                                "; CREATE TABLE L (V TEXT); INSERT INTO L VALUES ('letters');";
+        EXPECT_EQ(sqlite3_exec(tool, made.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(tool);
+        sqlite3_close(tool);
+    }
+    for (const char *attempt : {"first", "again"}) {
+        SCOPED_TRACE(attempt);
+        Connection c;
+        c.open(file, pass);
+        EXPECT_EQ(Query(c, QStringLiteral("select V from L")).scalar().toString(), QStringLiteral("letters"));
+    }
+    Connection other;
+    try {
+        other.open(file, QStringLiteral("口令密码"));
+        ADD_FAILURE() << "another passphrase opened the file";
+    } catch (const Error &e) {
+        EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
+    }
+}
+
 // A path that holds no regular file holds no database: a device (the system's null device, reached
 // through a link) reads as nothing, which the library would take for a new database and write
 // into, every save then lost; a pipe gives nothing to read until someone writes to it. Either is
@@ -265,13 +303,16 @@ TEST_F(DbEdgesTest, APathHoldingNoRegularFileIsRefusedAsNoDatabase) {
             Connection c;
             qx::WriteCause cause = qx::WriteCause::None;
             int code = 0;
+            QString said;
             try {
                 c.open(at, QStringLiteral("secret"), mode);
                 ADD_FAILURE() << "opened";
             } catch (const Error &e) {
                 cause = e.cause();
                 code = e.code();
+                said = e.message();
             }
+            EXPECT_EQ(said, QStringLiteral("not a database file: ") + at);
             EXPECT_FALSE(c.isOpen());
             EXPECT_EQ(code, 26);  // SQLITE_NOTADB, as for any file that holds no database
             EXPECT_EQ(causeName(cause).toStdString(), causeName(qx::WriteCause::NotDatabase).toStdString());

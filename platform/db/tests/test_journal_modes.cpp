@@ -118,7 +118,9 @@ TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
         EXPECT_EQ(e.advice(), QStringLiteral("数据库文件t.db正被其他程序以WAL（预写日志）方式打开，本程序不能使用它。\n"
                                              "请关闭使用该文件的程序后再试。"));
         EXPECT_EQ(withCause(QStringLiteral("数据库异常错误！"), e), QStringLiteral("数据库异常错误！\n") + e.advice());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
+        // The log names the file, the library's refusal and why it came.
+        EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal (database is locked): another "
+                                              "program holds it in WAL").arg(path));
     }
     // The other program goes on with the file as it was, and the refused opening holds nothing
     // of it: the other program alone can put it back into the rollback journal.
@@ -168,7 +170,7 @@ TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
             c.open(path, kKey);
             ADD_FAILURE() << "a file that could not leave WAL was opened";
         } catch (const Error &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("rollback journal: disk I/O error"))) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal: disk I/O error").arg(path));
             EXPECT_EQ(e.systemError(), k.error);
             EXPECT_EQ(e.cause(), k.cause);
             const QString said = withCause(QStringLiteral("打开失败"), e);

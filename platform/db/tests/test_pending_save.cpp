@@ -491,6 +491,26 @@ TEST_F(PendingSaveTest, ALostStagedFileBesideAnUnreadableTargetFailsWithTheRenam
     EXPECT_EQ(bytesOf(a), "old");
 }
 
+// A staged file lost before its rename beside a target that is no regular file (a link to the
+// system's null device, which reads as an empty file): the save of an empty file fails, its record
+// kept, and the device is never taken for the file landed nor the failure for a doubt about the disk.
+TEST_F(PendingSaveTest, ALostStagedFileBesideADeviceAtItsTargetNeverLanded) {
+    const QString device = dir.filePath(QStringLiteral("device.dat"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    PendingSave p(conn, QStringLiteral("test"));
+    ASSERT_TRUE(p.stage(device, ""));
+    recordCommitted(p);
+    ASSERT_FALSE(staged().isEmpty());
+    for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
+    (void)qx::takeDiskDoubt();
+    QString error;
+    EXPECT_FALSE(p.finish(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    EXPECT_EQ(pending(), 1);
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
+}
+
 // A rename refused while the target already holds the very bytes staged (a save of what the file
 // holds), the staged file taken by its bytes: the staged file is still there, so it was never put in
 // place, and the save fails with the refusal's cause, its record kept, no doubt about the disk said.
