@@ -192,6 +192,14 @@ TEST_F(UpgradeFixture, CopyKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read(QStringLiteral("bin/tool.sh")), "#!/bin/sh\n");   // copied onto itself: intact
     EXPECT_EQ(QDir(path(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_EQ(QDir(path(QStringLiteral("bin2"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The special bits go with the others: a tool run with its group's rights, a shared file.
+    for (const mode_t mode : {mode_t(02750), mode_t(01644)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("bin/tool.sh"))).constData(), mode), 0);
+        EXPECT_EQ(run("FI_COPYFILE,bin/tool.sh,bin2/tool.sh"), "FI_COPYFILE,1\r\n");
+        ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("bin2/tool.sh"))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 TEST(UpgradeSplit, FieldsOfALine) {
