@@ -343,6 +343,18 @@ TEST_F(UpgradeFixture, ACopyThatCannotTakeTheTargetsPlaceLeavesNoTemporaryFile) 
     EXPECT_EQ(read(QStringLiteral("b.txt/kept.txt")), "K");
     EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qxupgrade-*")}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> b.txt failed: 同名文件夹占用了文件的位置"))) << log().toStdString();
+    // A rename the system refuses with an answer none of the causes names is said as a failure of
+    // the medium, in the operator's words as every other cause.
+    put(QStringLiteral("c.txt"), "C");
+    qx::setFileFaultHook([](qx::FileStep step, const QString &file) {
+        return step == qx::FileStep::Rename && file.endsWith(QStringLiteral("/c.txt")) ? EBADMSG : 0;
+    });
+    const QByteArray report = run("FI_COPYFILE,a.txt,c.txt");
+    qx::setFileFaultHook(nullptr);
+    EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+    EXPECT_EQ(read(QStringLiteral("c.txt")), "C");
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qxupgrade-*")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> c.txt failed: 磁盘读写错误"))) << log().toStdString();
 }
 
 // While a test sets it, the system refuses the removal of a file named so (the path's end) with
