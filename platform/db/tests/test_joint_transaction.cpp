@@ -793,12 +793,42 @@ TEST_F(JointTest, AJournalOfAnotherFolderListedFirstLeavesTheNextJournalsPointed
         const QByteArray entries = file.readAll();  // plain read: the list as the opening left it, to put an entry before it
         file.close();
         ASSERT_TRUE(entries.contains(QFile::encodeName(copy + QStringLiteral("/second.db-journal"))));
+        // Listed last, a journal of this folder left by another commit, made since: its record names
+        // a super-journal of another name in another folder, which is gone. It is no journal of this
+        // commit: left as it is, its database is not rolled back.
+        const QString third = copy + QStringLiteral("/third.db");
+        QByteArray bytes, journal;
+        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db"), bytes) && qx::writeFileAtomic(third, bytes));
+        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db-journal"), journal));
+        ASSERT_GT(journal.size(), 20);
+        const QByteArray end = journal.right(16);
+        const qint64 nameLength = (qint64(uchar(end[0])) << 24) | (uchar(end[1]) << 16) | (uchar(end[2]) << 8) | uchar(end[3]);
+        const qint64 start = journal.size() - 20 - nameLength;
+        ASSERT_GT(start, 0);
+        const QByteArray otherSuper = QFile::encodeName(root.filePath(QStringLiteral("other/third.db-mjended")));
+        quint32 sum = 0;
+        for (const char c : otherSuper) sum += static_cast<quint32>(c);
+        QByteArray record = journal.mid(start, 4) + otherSuper;
+        for (const quint32 v : {quint32(otherSuper.size()), sum})
+            record.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+        ASSERT_TRUE(qx::writeFileAtomic(third + QStringLiteral("-journal"), journal.left(start) + record + end.right(8)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray rewritten = QFile::encodeName(listedFirst) + '\0' + entries;
+        const QByteArray rewritten =
+            QFile::encodeName(listedFirst) + '\0' + entries + QFile::encodeName(third + QStringLiteral("-journal")) + '\0';
         ASSERT_EQ(file.write(rewritten), rewritten.size());
         file.close();
         EXPECT_EQ(held(copy), old);
         EXPECT_EQ(integrity(copy), QStringLiteral("ok ok"));
+        QByteArray before, after;
+        ASSERT_TRUE(qx::readFile(third, before));
+        {
+            Connection c;
+            c.open(third, QStringLiteral("second key"));
+            EXPECT_GT(Query(c, QStringLiteral("select count(*) from B")).scalar().toInt(), 0);
+        }
+        ASSERT_TRUE(qx::readFile(third, after));
+        EXPECT_TRUE(after == before) << "the journal of a commit made since was rolled back";
+        EXPECT_FALSE(QFileInfo::exists(third + QStringLiteral("-journal")));
     }
 }
 
