@@ -761,7 +761,8 @@ TEST_F(JointTest, AJournalOfAnotherFolderListedByThisFoldersSuperJournalIsLeftAs
 // not there (its database rolled back already, or left unchanged by the commit). The next opening
 // points the other journal past that entry, and both databases come back as they were: the
 // super-journal where the commit was made went with the move, so a journal left naming it would
-// be taken for one of a made commit.
+// be taken for one of a made commit. A journal listed last that names a super-journal of another
+// name elsewhere, gone, is of a commit made since: it is not pointed here, nor rolled back.
 TEST_F(JointTest, AJournalOfAnotherFolderListedFirstLeavesTheNextJournalsPointedHere) {
     const StepsInstalled steps;
     QTemporaryDir root;
