@@ -192,6 +192,14 @@ TEST_F(UpgradeFixture, CopyKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read(QStringLiteral("bin/tool.sh")), "#!/bin/sh\n");   // copied onto itself: intact
     EXPECT_EQ(QDir(path(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_EQ(QDir(path(QStringLiteral("bin2"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The special bits go with the others: a tool run with its group's rights, a shared file.
+    for (const mode_t mode : {mode_t(02750), mode_t(01644)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("bin/tool.sh"))).constData(), mode), 0);
+        EXPECT_EQ(run("FI_COPYFILE,bin/tool.sh,bin2/tool.sh"), "FI_COPYFILE,1\r\n");
+        ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("bin2/tool.sh"))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 TEST(UpgradeSplit, FieldsOfALine) {
@@ -335,6 +343,18 @@ TEST_F(UpgradeFixture, ACopyThatCannotTakeTheTargetsPlaceLeavesNoTemporaryFile) 
     EXPECT_EQ(read(QStringLiteral("b.txt/kept.txt")), "K");
     EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qxupgrade-*")}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> b.txt failed: 同名文件夹占用了文件的位置"))) << log().toStdString();
+    // A rename the system refuses with an answer none of the causes names is said as a failure of
+    // the medium, in the operator's words as every other cause.
+    put(QStringLiteral("c.txt"), "C");
+    qx::setFileFaultHook([](qx::FileStep step, const QString &file) {
+        return step == qx::FileStep::Rename && file.endsWith(QStringLiteral("/c.txt")) ? EBADMSG : 0;
+    });
+    const QByteArray report = run("FI_COPYFILE,a.txt,c.txt");
+    qx::setFileFaultHook(nullptr);
+    EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+    EXPECT_EQ(read(QStringLiteral("c.txt")), "C");
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qxupgrade-*")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(log().contains(QStringLiteral("a.txt -> c.txt failed: 磁盘读写错误"))) << log().toStdString();
 }
 
 // While a test sets it, the system refuses the removal of a file named so (the path's end) with

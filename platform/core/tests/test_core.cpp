@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 using namespace qx;
 
@@ -131,13 +132,16 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     EXPECT_EQ(error, QStringLiteral("文件“read.dat”第2行含有不是GBK编码的字符，无法读取！"));
     // The disk fails a read after the file was opened: the cause is said, and no line short of
     // the file is taken for the whole.
+    // Each with the read's own cause: the medium's, or a permission taken away since the opening.
     const QString midway = file("midway.dat", "#a\n*b\n");
-    {
-        const qx::testing::FileFault failing(FileStep::Read, EIO, QStringLiteral("midway.dat"), 1, 1);
-        EXPECT_FALSE(gbk::readLines(midway, 10, gbk::FileUse::Import, &error));
-        EXPECT_EQ(failing.hits(), 1);
+    for (const auto &[failure, cause] : {std::pair{EIO, "磁盘读写错误"}, std::pair{EACCES, "没有读取权限"}}) {
+        {
+            const qx::testing::FileFault failing(FileStep::Read, failure, QStringLiteral("midway.dat"), 1, 1);
+            EXPECT_FALSE(gbk::readLines(midway, 10, gbk::FileUse::Import, &error));
+            EXPECT_EQ(failing.hits(), 1);
+        }
+        EXPECT_EQ(error, QStringLiteral("文件“midway.dat”无法读取！\n原因：") + QString::fromUtf8(cause));
     }
-    EXPECT_EQ(error, QStringLiteral("文件“midway.dat”无法读取！\n原因：磁盘读写错误"));
     EXPECT_EQ(gbk::firstInvalidLine("a\nb\n" + zhong + "\n\xFF\xFF"), 4);
     EXPECT_EQ(gbk::firstInvalidLine("a\n" + zhong), 0);
     EXPECT_EQ(gbk::firstInvalidLine("a\rb\r\n\r" + zhong + "\r\xFF\xFF"), 5);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -101,14 +102,17 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
     EXPECT_EQ(lastWriteCause(), WriteCause::ReadOnly);
     // The folders it made on the way are taken away again.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
-    // A folder made whose entry the disk refuses to sync into the folder above it fails the same way.
-    {
-        qx::testing::FileFault failing(FileStep::Sync, EIO, dir.filePath(QStringLiteral("a/")));
-        EXPECT_FALSE(makePath(deep));
-        EXPECT_EQ(failing.hits(), 1);
+    // A folder made whose entry the disk refuses to sync into the folder above it fails the same way,
+    // with the sync's own cause.
+    for (const auto &[refusal, cause] : {std::pair{EIO, WriteCause::DeviceError}, std::pair{ENOSPC, WriteCause::DiskFull}}) {
+        {
+            qx::testing::FileFault failing(FileStep::Sync, refusal, dir.filePath(QStringLiteral("a/")));
+            EXPECT_FALSE(makePath(deep));
+            EXPECT_EQ(failing.hits(), 1);
+        }
+        EXPECT_EQ(lastWriteCause(), cause);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
     }
-    EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
     // An answer of the system none of the causes describes fails the making as the medium's fault,
     // never as a folder made.
     {

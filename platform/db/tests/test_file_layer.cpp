@@ -4,6 +4,7 @@
 #include "qx/FileUtil.h"
 #include "qx/db/Db.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +13,13 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "../src/FileLayer.h"
 
 #include "StepVfs.h"
 
@@ -116,4 +124,58 @@ TEST_F(FileLayerTest, AFailedWriteWhoseRollbackRemovedTheJournalFailsTheStatemen
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("t.db-journal"))));
     }
     EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+}
+
+// A file the system could not make is tried once more by the library as one to read, which is not
+// there: that answer (no such file) would hide why it could not be made. Asked of the layer
+// directly, a statement each: a folder that refuses the file names the refusal; a file opened
+// without being made, or made in a folder that is not there, is missing; a statement's first
+// failure stays its cause whatever a later opening of it is refused with.
+TEST(FileLayerOpen, AFileThatCannotBeMadeNamesTheFolderThatRefusedIt) {
+    const std::string refusing = "/proc/sys";   // a folder no user may write, its administrator neither
+    if (::access(refusing.c_str(), F_OK) != 0 || ::access(refusing.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "no folder here refuses to be written: " << refusing;
+    const int refusal = errno;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string here = QFile::encodeName(dir.path()).toStdString();
+    sqlite3_vfs *vfs = sqlite3_vfs_find(qx::db::detail::fileLayerName());
+    ASSERT_NE(vfs, nullptr);
+    constexpr int kMake = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_DB;
+    constexpr int kOpen = SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB;
+    const std::string inRefusing = refusing + "/qx-layer.db";
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, int>> opens;   // each refused, in one statement
+        int error;                                         // the statement's system error
+        std::string folder = {};                           // the working folder while they run
+    };
+    const Case cases[] = {
+        {"made in a folder that refuses it", {{inRefusing, kMake}}, refusal},
+        {"made by a name without its folder, in a working folder that refuses it", {{"qx-layer.db", kMake}}, refusal, refusing},
+        {"opened there without being made", {{inRefusing, kOpen}}, ENOENT},
+        {"made in a folder that is not there", {{here + "/gone/t.db", kMake}}, ENOENT},
+        {"missing, then made in a folder that refuses it", {{here + "/t.db", kOpen}, {inRefusing, kMake}}, ENOENT},
+    };
+    const QByteArray working = QFile::encodeName(QDir::currentPath());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.folder.empty()) {
+            ASSERT_EQ(::chdir(c.folder.c_str()), 0) << std::strerror(errno);
+        }
+        qx::db::detail::beginStatement();
+        for (const auto &[name, flags] : c.opens) {
+            std::vector<char> file(size_t(vfs->szOsFile), 0);
+            auto *f = reinterpret_cast<sqlite3_file *>(file.data());
+            int out = 0;
+            EXPECT_NE(vfs->xOpen(vfs, name.c_str(), f, flags, &out), SQLITE_OK) << name;
+            if (f->pMethods) f->pMethods->xClose(f);
+        }
+        if (!c.folder.empty()) {
+            ASSERT_EQ(::chdir(working.constData()), 0) << std::strerror(errno);
+        }
+        int error = 0;
+        EXPECT_TRUE(qx::db::detail::firstFailure(&error));
+        EXPECT_EQ(error, c.error) << std::strerror(error) << " for " << std::strerror(c.error);
+    }
 }

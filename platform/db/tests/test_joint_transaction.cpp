@@ -755,35 +755,82 @@ TEST_F(JointTest, AJournalOfAnotherFolderListedByThisFoldersSuperJournalIsLeftAs
     EXPECT_TRUE(snapshot(other) == foreignBefore) << "the opening changed a journal of another folder";
 }
 
-// A copied folder whose first opening pointed this database's journal at the folder's super-journal
-// and was refused the pointing of the other's, the list naming first a journal of another folder
-// (a partner there, settled already): the next opening points the other journal past that entry,
-// and both databases come back as they were.
+// A moved folder whose first opening pointed this database's journal at the folder's super-journal
+// and was refused the pointing of the other's, the list naming first an entry that is no journal
+// to point: one of another folder (a partner there, settled already), or one of this folder that is
+// not there (its database rolled back already, or left unchanged by the commit). The next opening
+// points the other journal past that entry, and both databases come back as they were: the
+// super-journal where the commit was made went with the move, so a journal left naming it would
+// be taken for one of a made commit. A journal listed last that names a super-journal of another
+// name elsewhere, gone, is of a commit made since: it is not pointed here, nor rolled back.
 TEST_F(JointTest, AJournalOfAnotherFolderListedFirstLeavesTheNextJournalsPointedHere) {
     const StepsInstalled steps;
     QTemporaryDir root;
-    const QString here = root.filePath(QStringLiteral("程序/DB")), copy = root.filePath(QStringLiteral("复制/DB"));
+    const QString here = root.filePath(QStringLiteral("程序/DB"));
     const QString super = lastKillLeavingTheSuperJournal(root.path(), here);
     ASSERT_FALSE(super.isEmpty()) << "no kill of the commit left its super-journal";
-    ASSERT_TRUE(copyFiles(here, copy));
-    {
-        const qx::testing::FileFault fault(qx::FileStep::Write, EIO, QStringLiteral("second.db-journal"));
-        Connection a;
-        EXPECT_THROW(a.open(copy + QStringLiteral("/first.db"), QStringLiteral("first key")), Error);
-        ASSERT_GT(fault.hits(), 0) << "the opening did not come to the second journal";
+    const struct {
+        const char *what;
+        QString copy;
+        QString listedFirst;
+    } cases[] = {
+        {"a journal of another folder", root.filePath(QStringLiteral("移动/DB")), root.filePath(QStringLiteral("other/other.db-journal"))},
+        {"a journal of this folder that is not there", root.filePath(QStringLiteral("移走/DB")),
+         root.filePath(QStringLiteral("移走/DB/gone.db-journal"))},
+    };
+    for (const auto &c : cases) ASSERT_TRUE(copyFiles(here, c.copy));
+    ASSERT_TRUE(QDir(root.filePath(QStringLiteral("程序"))).removeRecursively());
+    for (const auto &[what, copy, listedFirst] : cases) {
+        SCOPED_TRACE(what);
+        {
+            const qx::testing::FileFault fault(qx::FileStep::Write, EIO, copy + QStringLiteral("/second.db-journal"));
+            Connection a;
+            EXPECT_THROW(a.open(copy + QStringLiteral("/first.db"), QStringLiteral("first key")), Error);
+            ASSERT_GT(fault.hits(), 0) << "the opening did not come to the second journal";
+        }
+        const QString list = copy + QLatin1Char('/') + super;
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray entries = file.readAll();  // plain read: the list as the opening left it, to put an entry before it
+        file.close();
+        ASSERT_TRUE(entries.contains(QFile::encodeName(copy + QStringLiteral("/second.db-journal"))));
+        // Listed last, a journal of this folder left by another commit, made since: its record names
+        // a super-journal of another name in another folder, which is gone. It is no journal of this
+        // commit: left as it is, its database is not rolled back.
+        const QString third = copy + QStringLiteral("/third.db");
+        QByteArray bytes, journal;
+        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db"), bytes) && qx::writeFileAtomic(third, bytes));
+        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db-journal"), journal));
+        ASSERT_GT(journal.size(), 20);
+        const QByteArray end = journal.right(16);
+        const qint64 nameLength = (qint64(uchar(end[0])) << 24) | (uchar(end[1]) << 16) | (uchar(end[2]) << 8) | uchar(end[3]);
+        const qint64 start = journal.size() - 20 - nameLength;
+        ASSERT_GT(start, 0);
+        const QByteArray otherSuper = QFile::encodeName(root.filePath(QStringLiteral("other/third.db-mjended")));
+        quint32 sum = 0;
+        for (const char c : otherSuper) sum += static_cast<quint32>(c);
+        QByteArray record = journal.mid(start, 4) + otherSuper;
+        for (const quint32 v : {quint32(otherSuper.size()), sum})
+            record.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+        ASSERT_TRUE(qx::writeFileAtomic(third + QStringLiteral("-journal"), journal.left(start) + record + end.right(8)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray rewritten =
+            QFile::encodeName(listedFirst) + '\0' + entries + QFile::encodeName(third + QStringLiteral("-journal")) + '\0';
+        ASSERT_EQ(file.write(rewritten), rewritten.size());
+        file.close();
+        EXPECT_EQ(held(copy), old);
+        EXPECT_EQ(integrity(copy), QStringLiteral("ok ok"));
+        QByteArray before, after;
+        ASSERT_TRUE(qx::readFile(third, before));
+        {
+            Connection c;
+            c.open(third, QStringLiteral("second key"));
+            EXPECT_GT(Query(c, QStringLiteral("select count(*) from B")).scalar().toInt(), 0);
+        }
+        ASSERT_TRUE(qx::readFile(third, after));
+        EXPECT_TRUE(after == before) << "the journal of a commit made since was rolled back";
+        EXPECT_FALSE(QFileInfo::exists(third + QStringLiteral("-journal")));
     }
-    const QString list = copy + QLatin1Char('/') + super;
-    QFile file(list);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray entries = file.readAll();  // plain read: the list as the opening left it, to put an entry before it
-    file.close();
-    ASSERT_TRUE(entries.contains(QFile::encodeName(copy + QStringLiteral("/second.db-journal"))));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray rewritten = QFile::encodeName(root.filePath(QStringLiteral("other/other.db-journal"))) + '\0' + entries;
-    ASSERT_EQ(file.write(rewritten), rewritten.size());
-    file.close();
-    EXPECT_EQ(held(copy), old);
-    EXPECT_EQ(integrity(copy), QStringLiteral("ok ok"));
 }
 
 // A commit killed at each step, then the folder copied (or moved: the original gone), and the power
