@@ -878,6 +878,29 @@ TEST_F(TCellDropEdges, APickOfTheItemTheCellHoldsIsHeard) {
     EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
 }
 
+// A pick is the operator's input as typing is: OnEditFinish hears the item picked, and a pick it
+// refuses leaves the cell, its code and the handlers as they were.
+TEST_F(TCellDropEdges, APickIsAskedOfOnEditFinishAsTypedTextIs) {
+    cell.SetCellString(4, 3, 0, QStringLiteral("04"));
+    QStringList asked;
+    int approve = 0;
+    QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &text, int &a) {
+        asked << text;
+        a = approve;
+    });
+    pick(QStringLiteral("现金"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("现金")});
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(inputs, 0);
+    approve = 1;
+    pick(QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+    EXPECT_EQ(inputs, 1);
+}
+
 // A change its handler undoes is no input of the operator's, whichever way it came: the cells, the
 // cursor and the undo entries stay as they were, and the undo undone waits to be taken again.
 TEST_F(TCellDropEdges, AChangeItsHandlerUndoesIsNoInputAndAnUndoUndoneWaits) {
