@@ -1158,6 +1158,20 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
     QApplication::clipboard()->setText(clipboard);
 }
 
+// The program's Clear during an edit drops the edit: the text typed so far is not written over the
+// cleared cell when the operator then presses Enter.
+TEST_F(TCellInput, TheProgramsClearDropsAnOpenEdit) {
+    cell.SetCellString(1, 2, 0, QStringLiteral("a"));
+    cell.MoveToCell(1, 2);
+    keys(QStringLiteral("xyz"));
+    auto *editor = cell.findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    cell.Clear(1);
+    EXPECT_FALSE(editor->isVisible());
+    QTest::keyClick(&cell, Qt::Key_Return);
+    EXPECT_EQ(cell.GetCellString(1, 2, 0), QString());
+}
+
 // The program's Clear on a later sheet empties the code of the name it clears there, and leaves
 // the pair at the same place of the first sheet as it was. Clearing the contents keeps the name's
 // drop list. A selected block is cleared whole: a name anywhere in it, not only at its first cell,
