@@ -318,6 +318,38 @@ TEST(DropCodeEdges, ADropCellDeclaredWithinAHoldIsPairedWithTheNameItShowedBefor
     }
 }
 
+// A hold and a write over several declared drop cells judge each on its own: a name left as it was
+// (declared before the others, or already empty) keeps its code and does not end the look at the
+// names after it, whose codes go with them.
+TEST(DropCodeEdges, EachDeclaredNameOfAHoldOrAnAreaIsJudgedOnItsOwn) {
+    const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
+    struct Case {
+        const char *what;
+        std::function<void(WorkbookOps &)> write;   // leaves (2, 3) as it was, changes (2, 5) and (2, 7)
+    };
+    const std::vector<Case> cases{
+        {"held together", [&](WorkbookOps &o) {
+             const SheetOps::NamesTogether together(o);
+             o.SetCellString(2, 5, 0, transfer);
+             o.SetCellString(2, 7, 0, transfer);
+         }},
+        {"an area cleared", [](WorkbookOps &o) { o.ClearArea(2, 3, 2, 7, 0, ClearKind::Contents); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkbookOps ops;
+        for (const int row : {3, 5, 7}) ops.SetDropCodeCell(2, row, 0, 4, row);
+        ops.SetDropCellName(2, 3, 0, QString(), QStringLiteral("00"));
+        ops.SetDropCellName(2, 5, 0, cash, QStringLiteral("01"));
+        ops.SetDropCellName(2, 7, 0, cash, QStringLiteral("01"));
+        c.write(ops);
+        EXPECT_EQ(ops.GetCellString(4, 3, 0), QStringLiteral("00"));
+        EXPECT_NE(ops.GetCellString(2, 5, 0), cash);
+        EXPECT_EQ(ops.GetCellString(4, 5, 0), QString());
+        EXPECT_EQ(ops.GetCellString(4, 7, 0), QString());
+    }
+}
+
 // A workbook handed on by a move (a template read into a fresh workbook and then put in place)
 // takes its drop cells' declarations with its cells; the one moved from keeps none.
 TEST(DropCodeEdges, AWorkbookMovedKeepsItsDeclarations) {
@@ -341,19 +373,36 @@ TEST(DropCodeEdges, AWorkbookMovedKeepsItsDeclarations) {
     EXPECT_FALSE(codeOf(source).has_value());
 }
 
-// A write on a later sheet is judged by that sheet alone: the first sheet holding the old name at
-// the same place does not keep the code of the name changed.
+// A write on a later sheet, the first sheet shown, is judged by the later sheet alone, whichever
+// write it is: the first sheet holding the old name at the same place does not keep the code of
+// the name changed.
 TEST(DropCodeEdges, AWriteOnALaterSheetIsJudgedByThatSheetAlone) {
     WorkbookOps ops;
     ops.InsertSheet(1, 1);
+    ASSERT_EQ(ops.GetCurSheet(), 0);
     const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
     ops.SetCellString(2, 3, 0, cash);
     ops.SetDropCodeCell(2, 3, 1, 4, 3);
-    ops.SetDropCellName(2, 3, 1, cash, QStringLiteral("01"));
-    ops.SetCellString(2, 3, 1, transfer);
-    EXPECT_EQ(ops.GetCellString(2, 3, 1), transfer);
-    EXPECT_EQ(ops.GetCellString(4, 3, 1), QString());
-    EXPECT_EQ(ops.GetCellString(2, 3, 0), cash);
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    };
+    const std::vector<Case> cases{
+        {"a text", [&] { ops.SetCellString(2, 3, 1, transfer); }},
+        {"a number", [&] { ops.SetCellDouble(2, 3, 1, 7); }},
+        {"a formula", [&] { ops.SetFormula(2, 3, 1, QStringLiteral("1+1")); }},
+        {"an area cleared", [&] { ops.ClearArea(1, 1, 3, 5, 1, 1); }},
+        // Last: the date leaves its style on the cell.
+        {"a date", [&] { ops.SetCellDateTime(2, 3, 1, QStringLiteral("2024-05-01")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ops.SetDropCellName(2, 3, 1, cash, QStringLiteral("01"));
+        c.write();
+        EXPECT_NE(ops.GetCellString(2, 3, 1), cash);
+        EXPECT_EQ(ops.GetCellString(4, 3, 1), QString());
+        EXPECT_EQ(ops.GetCellString(2, 3, 0), cash);
+    }
 }
 
 // Paste takes its kind from the third argument, or from the fifth where the third is 0: a cell

@@ -878,6 +878,29 @@ TEST_F(TCellDropEdges, APickOfTheItemTheCellHoldsIsHeard) {
     EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
 }
 
+// A pick is the operator's input as typing is: OnEditFinish hears the item picked, and a pick it
+// refuses leaves the cell, its code and the handlers as they were.
+TEST_F(TCellDropEdges, APickIsAskedOfOnEditFinishAsTypedTextIs) {
+    cell.SetCellString(4, 3, 0, QStringLiteral("04"));
+    QStringList asked;
+    int approve = 0;
+    QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &text, int &a) {
+        asked << text;
+        a = approve;
+    });
+    pick(QStringLiteral("现金"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("现金")});
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(inputs, 0);
+    approve = 1;
+    pick(QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+    EXPECT_EQ(inputs, 1);
+}
+
 // A change its handler undoes is no input of the operator's, whichever way it came: the cells, the
 // cursor and the undo entries stay as they were, and the undo undone waits to be taken again.
 TEST_F(TCellDropEdges, AChangeItsHandlerUndoesIsNoInputAndAnUndoUndoneWaits) {
@@ -983,6 +1006,22 @@ TEST_F(TCellDropEdges, ABlockDraggedOverItsOwnDropCellIsHeardOnce) {
     EXPECT_EQ(heard, 1);
 }
 
+// Delete over a block is heard of each drop-list cell it emptied: a drop-list cell that was empty
+// already, before it in the block, is passed over and does not end the step.
+TEST_F(TCellDropEdges, DeleteOverABlockIsHeardOfEachDropCellItEmptied) {
+    cell.SetDroplistCell(2, 2, 0, QStringLiteral("现金\r\n转帐\r\n"), 4);
+    cell.SetCellString(4, 3, 0, QStringLiteral("04"));
+    std::vector<std::pair<int, int>> handed;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) { handed.emplace_back(c, r); });
+    cell.MoveToCell(2, 2);
+    QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&cell, Qt::Key_Delete);
+    EXPECT_EQ(handed, (std::vector<std::pair<int, int>>{{2, 3}}));
+    EXPECT_TRUE(cell.GetCellString(2, 3, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(4, 3, 0).isEmpty());
+    EXPECT_EQ(inputs, 1);
+}
+
 // Delete over a block of cells all closed to input changes nothing and is no input.
 TEST_F(TCellDropEdges, DeleteOverABlockClosedToInputIsNoInput) {
     for (const auto &[col, row] : {std::pair{5, 5}, std::pair{6, 5}, std::pair{5, 6}, std::pair{6, 6}}) {
@@ -1056,6 +1095,25 @@ TEST_F(TCellDropEdges, AListToChooseFromTakesBlanksAsNothing) {
     EXPECT_EQ(cell.GetCellString(6, 3, 0), QStringLiteral("转帐"));
 }
 
+// A list to choose from only is the rule of its own sheet: on a later sheet it refuses a name past
+// the list, and a plain cell there takes the name though the first sheet has a list at its place.
+TEST_F(TCellDropEdges, AListToChooseFromIsTheRuleOfItsOwnSheet) {
+    cell.InsertSheet(1, 1);
+    cell.SetDroplistCell(6, 3, 1, QStringLiteral("现金\r\n转帐\r\n"), 4);
+    cell.SetCellString(6, 3, 1, QStringLiteral("现金"));
+    cell.SetCurSheet(1);
+    const QString clipboard = QApplication::clipboard()->text();
+    QApplication::clipboard()->setText(QStringLiteral("汇票"));
+    for (const auto &[col, held] : {std::pair{2, QStringLiteral("汇票")}, std::pair{6, QStringLiteral("现金")}}) {
+        SCOPED_TRACE(col);
+        cell.MoveToCell(col, 3);
+        QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(cell.GetCellString(col, 3, 1), held);
+    }
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    QApplication::clipboard()->setText(clipboard);
+}
+
 // Whatever the operator does that changes the name empties its code, with or without a drop
 // list on the cell; a change that leaves the name as it was keeps the code. The program's Clear of
 // the cursor cell does the same.
@@ -1098,6 +1156,20 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
         }
     }
     QApplication::clipboard()->setText(clipboard);
+}
+
+// The program's Clear during an edit drops the edit: the text typed so far is not written over the
+// cleared cell when the operator then presses Enter.
+TEST_F(TCellInput, TheProgramsClearDropsAnOpenEdit) {
+    cell.SetCellString(1, 2, 0, QStringLiteral("a"));
+    cell.MoveToCell(1, 2);
+    keys(QStringLiteral("xyz"));
+    auto *editor = cell.findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    cell.Clear(1);
+    EXPECT_FALSE(editor->isVisible());
+    QTest::keyClick(&cell, Qt::Key_Return);
+    EXPECT_EQ(cell.GetCellString(1, 2, 0), QString());
 }
 
 // The program's Clear on a later sheet empties the code of the name it clears there, and leaves
@@ -1211,6 +1283,67 @@ TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetIsJudgedByThatSheetAlone) {
     QTest::keyClick(&cell, Qt::Key_Delete);
     EXPECT_EQ(cell.GetCellString(2, 5, 1), QString());
     EXPECT_EQ(handed, (std::vector<std::pair<int, int>>{{2, 5}}));
+}
+
+// A text typed on a later sheet whose OnEditFinish handler turns the sheet shown to the first one
+// is still judged by the sheet it was typed on, whatever the first sheet holds at the same place
+// (the text typed, the name replaced, or a drop cell of its own): a name declared here loses its
+// code, a drop-list cell here is heard of, and the first sheet's cells are left as they were.
+TEST_F(TCellInput, ATextWhoseEditFinishTurnsToAnotherSheetIsJudgedByItsOwnSheet) {
+    const QString cash = QStringLiteral("cash"), bank = QStringLiteral("bank"), list = QStringLiteral("cash\r\nbank\r\n");
+    cell.InsertSheet(1, 1);
+    struct Case {
+        const char *what;
+        int row;
+        std::function<void()> setUp;
+        bool heard;        // the handler hears of (2, row)
+        bool codeEmptied;  // the later sheet's code (4, row) goes with the name
+    };
+    const std::vector<Case> cases{
+        {"declared here, the first sheet holding the text typed", 3, [&] {
+             cell.SetDropCodeCell(2, 3, 1, 4, 3);
+             cell.SetDropCellName(2, 3, 1, cash, QStringLiteral("01"));
+             cell.SetCellString(2, 3, 0, bank);
+         }, true, true},
+        {"declared here, the first sheet holding the name replaced", 5, [&] {
+             cell.SetDropCodeCell(2, 5, 1, 4, 5);
+             cell.SetDropCellName(2, 5, 1, cash, QStringLiteral("01"));
+             cell.SetCellString(2, 5, 0, cash);
+         }, true, true},
+        {"a drop list here alone", 7, [&] {
+             cell.SetDroplistCell(2, 7, 1, list, 6);
+             cell.SetCellString(2, 7, 1, cash);
+             cell.SetCellString(4, 7, 1, QStringLiteral("01"));
+         }, true, false},
+        {"declared with a drop list on the first sheet alone", 9, [&] {
+             cell.SetDroplistCell(2, 9, 0, list, 6);
+             cell.SetDropCodeCell(2, 9, 0, 4, 9);
+             cell.SetDropCellName(2, 9, 0, cash, QStringLiteral("01"));
+             cell.SetCellString(2, 9, 1, cash);
+             cell.SetCellString(4, 9, 1, QStringLiteral("01"));
+         }, false, false},
+    };
+    std::vector<std::pair<int, int>> handed;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) { handed.emplace_back(c, r); });
+    const auto turn = QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &, int &) { cell.SetCurSheet(0); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        cell.SetCellString(4, c.row, 0, QStringLiteral("kept"));
+        const QString first = cell.GetCellString(2, c.row, 0);
+        cell.SetCurSheet(1);
+        cell.MoveToCell(2, c.row);
+        handed.clear();
+        type(bank);
+        EXPECT_EQ(cell.GetCurSheet(), 0);
+        EXPECT_EQ(cell.GetCellString(2, c.row, 1), bank);
+        EXPECT_EQ(cell.GetCellString(4, c.row, 1), c.codeEmptied ? QString() : QStringLiteral("01"));
+        using Places = std::vector<std::pair<int, int>>;
+        EXPECT_EQ(handed, (c.heard ? Places{{2, c.row}} : Places{}));
+        EXPECT_EQ(cell.GetCellString(2, c.row, 0), first);
+        EXPECT_EQ(cell.GetCellString(4, c.row, 0), QStringLiteral("kept"));
+    }
+    QObject::disconnect(turn);
 }
 
 // An undo taken after the operator went to another sheet is judged by the sheet of the change it
