@@ -99,6 +99,14 @@ TEST_F(NamedTemplatesTest, AuctionInvoiceIsSavedInItsStoredFormAndShownAgain) {
     EXPECT_DOUBLE_EQ(pos().GetCellDouble(QStringLiteral("YJ2")), 300.0);
     EXPECT_DOUBLE_EQ(pos().GetCellDouble(QStringLiteral("SXF2")), 10.0);
     EXPECT_DOUBLE_EQ(pos().GetCellDouble(QStringLiteral("JEXJXX")), 835.0);
+
+    // A stored date with a blank before it is named as stored, blank and all.
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE=' ' || CUL_INVOICEDATE where CUL_FILECODE=:K"),
+         {{QStringLiteral("K"), fileCode}});
+    reopen(m);
+    EXPECT_NO_THROW(form->SetCellRecord(fileCode));
+    EXPECT_TRUE(form->SourceInvoiceDate.startsWith(QLatin1Char(' ')));
+    EXPECT_EQ(form->SourceInvoiceDate, stored(QStringLiteral("CUL_INVOICEDATE"), m).toString());
 }
 
 TEST_F(NamedTemplatesTest, VehicleInvoiceKeepsItsFeeRowsAndPayerType) {

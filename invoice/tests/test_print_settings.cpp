@@ -248,6 +248,18 @@ TEST_F(OffsetsTest, ATemplateListedUnderAnIdWithABlankStoresNoOffsets) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_PRINTTEMPLATE where ZPT_LEFT=210 or ZPT_TOP=120")).toInt(), 0);
 }
 
+// The offsets are stored under the exact id asked for: an id with a blank names no template.
+TEST_F(OffsetsTest, OffsetsAreStoredUnderTheExactIdAskedFor) {
+    using qx::common::TInvoiceCommonClass;
+    qx::db::Connection &conn = trans->Connection();
+    EXPECT_FALSE(TInvoiceCommonClass::SetPrintProp(210, 120, QStringLiteral("013 "), conn));
+    EXPECT_FALSE(TInvoiceCommonClass::SetPrintProp(210, 120, QStringLiteral(" 013"), conn));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_PRINTTEMPLATE where ZPT_LEFT=210 or ZPT_TOP=120")).toInt(), 0);
+    EXPECT_TRUE(TInvoiceCommonClass::SetPrintProp(210, 120, QStringLiteral("013"), conn));
+    EXPECT_EQ(scalar(QStringLiteral("select ZPT_ID from ZN_PRINTTEMPLATE where ZPT_LEFT=210 and ZPT_TOP=120")).toString(),
+              QStringLiteral("013"));
+}
+
 // A database that refuses the offsets (a full disk, another program holding it) stores nothing and
 // says so with the cause, never without a word.
 TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {

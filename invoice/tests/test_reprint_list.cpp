@@ -192,6 +192,8 @@ TEST_F(Reprint, AContinuousRunSaysTheStoredDateThatIsNoDate) {
     list->btn_JUST_DOITClick();
     EXPECT_EQ(dialogs.messages().mid(1),
               QStringList{QStringLiteral("补打异常失败！\n原因：发票的开票日期【十月】不是有效日期")});
+    ASSERT_FALSE(dialogs.records().empty());
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
 }
 
 TEST_F(Reprint, FiltersByCodeNumberRangeAndMonthUntilAScan) {

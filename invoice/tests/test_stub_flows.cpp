@@ -304,17 +304,54 @@ TEST_F(StubFlowTest, AFailingTakeOutOfTheNewNumberRollsTheChangeBack) {
     EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000005"), inv()), 0);
 }
 
+// The refusal names the record that was opened for the change, also when the operator typed
+// another number over it.
 TEST_F(StubFlowTest, AChangeWhoseRecordIsGoneIsRefused) {
-    storeGeneral(QStringLiteral("00000005"), 1);
-    auto &f = open<UncheckedIssued>(QStringLiteral("001"), 1, QStringLiteral("0"));
-    f.Entry1->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
-    exec(QStringLiteral("delete from CN_UPINVOICEINFO"));
-    dialogs.queueButton(qx::ui::Ok);
-    EXPECT_FALSE(f.Save());
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：发票代码【") + code() +
-                                         QStringLiteral("】号码【00000005】的补录记录已不存在，可能已被修改或删除"));
-    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
-    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
+    const struct {
+        const char *stored, *typed;
+    } cases[] = {{"00000005", ""}, {"00000006", "00000008"}};
+    for (const auto &c : cases) {
+        const QString stored = QString::fromLatin1(c.stored), typed = QString::fromLatin1(c.typed);
+        SCOPED_TRACE(c.typed);
+        exec(QStringLiteral("delete from CN_UPINVOICEINFO_ITEM"));
+        storeGeneral(stored, 1);
+        auto &f = open<UncheckedIssued>(QStringLiteral("001"), 1, QStringLiteral("0"));
+        f.Entry1->QueryAndShowInvoice(code(), stored);
+        if (!typed.isEmpty())
+            for (TInvoiceCell *e : {f.Entry1.get(), f.Entry2.get()})
+                if (e) e->SetCurNum(typed);
+        exec(QStringLiteral("delete from CN_UPINVOICEINFO"));
+        dialogs.queueButton(qx::ui::Ok);
+        EXPECT_FALSE(f.Save());
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：发票代码【") + code() +
+                                             QStringLiteral("】号码【") + stored +
+                                             QStringLiteral("】的补录记录已不存在，可能已被修改或删除"));
+        EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
+        EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
+    }
+}
+
+// The stored record is read code first, name after (the trade class, the operator, each item):
+// each of the readers a form may call on its own keeps every code beside its name.
+TEST_F(StubFlowTest, EachReaderOfAStoredStubKeepsTheCodesBesideTheirNames) {
+    const QString key = storeGeneral(QStringLiteral("00000005"), 2);
+    ASSERT_FALSE(key.isEmpty());
+    const QString trade = one(inv(), QStringLiteral("select CUL_TID from CN_UPINVOICEINFO"));
+    const QString user = one(inv(), QStringLiteral("select CUL_INVOICEUSER from CN_UPINVOICEINFO"));
+    const QString item = one(inv(), QStringLiteral("select IT_CODE from CN_UPINVOICEINFO_ITEM where CULS_ITEMINDEX=0"));
+    ASSERT_FALSE(trade.isEmpty());
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_FALSE(item.isEmpty());
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"), 1, QStringLiteral("0"));
+    TInvoiceCell &e = *f.Entry1;
+    e.QueryAndShowInvoice_main(key);
+    EXPECT_FALSE(e.GetTtName().isEmpty());
+    EXPECT_EQ(e.GetTtId(), trade);
+    EXPECT_FALSE(e.GetInvoiceUserName().isEmpty());
+    EXPECT_EQ(e.GetInvoiceUserId(), user);
+    e.QueryAndShowInvoice_js(key);
+    EXPECT_FALSE(e.GetItName(1).isEmpty());
+    EXPECT_EQ(e.GetItId(1), item);
 }
 
 // A template whose statement is no insert the save may run: the save says so as its cause (not a

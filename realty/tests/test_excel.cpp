@@ -177,6 +177,19 @@ TEST(XlsxReaderTest, SaysThatTheFileCouldNotBeOpened) {
         EXPECT_EQ(readFirstSheet(c.path, sheet, XlsxLimits(), &why), c.status) << c.path.toStdString();
         EXPECT_EQ(why, c.why) << c.path.toStdString();
     }
+    // Opened, then failing at its first read: unreadable, and the read is the step named.
+    const QString there = dir.filePath(QStringLiteral("there.xlsx"));
+    {
+        QFile f(there);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_GT(f.write("PK\x03\x04 and the rest"), 0);
+    }
+    const qx::testing::FileFault failed(qx::FileStep::Read, EIO, QStringLiteral("there.xlsx"), -1, 1);
+    XlsxSheet sheet;
+    QString why;
+    EXPECT_EQ(readFirstSheet(there, sheet, XlsxLimits(), &why), XlsxStatus::Unreadable);
+    EXPECT_EQ(why, QStringLiteral("cannot read the file"));
+    EXPECT_GT(failed.hits(), 0);
 }
 
 // Parts of many tiny elements are refused before they are parsed; a row after the largest row
@@ -562,6 +575,12 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
          [](const QString &p) {
              QFile f(p);
              return f.open(QIODevice::WriteOnly) && f.write("house,buyer\n") > 0;
+         },
+         "文件不是有效的Excel工作簿(.xlsx)，不能导入！"},
+        {"an empty file named .xlsx",
+         [](const QString &p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly);
          },
          "文件不是有效的Excel工作簿(.xlsx)，不能导入！"},
         {"no file at all", [](const QString &) { return true; }, "文件不存在!"},

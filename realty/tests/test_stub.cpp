@@ -136,6 +136,26 @@ TEST_F(Stub, ATemplateThatCannotBeReadStopsTheForm) {
     ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(said.first().endsWith(QStringLiteral("\n原因：") + qx::causeText(qx::WriteCause::NoReadPermission)))
         << said.first().toStdString();
+
+    // The first sheet opens and the second does not: the failure said is the second sheet's.
+    bool secondRefused = false;
+    for (int occurrence = 1; occurrence < 16 && !secondRefused; ++occurrence) {
+        dialogs.clear();
+        std::unique_ptr<Tfm_InvoiceStubRealNormal> form;
+        {
+            qx::testing::FileFault fault(qx::FileStep::Read, EACCES, QStringLiteral("fp020.cll"), -1, occurrence);
+            form = newStubForm();
+            if (fault.hits() == 0) break;
+        }
+        if (form->Cell_BB->GetFileName().isEmpty()) continue;
+        secondRefused = true;
+        EXPECT_FALSE(form->isEnabled());
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogs.lastMessage().endsWith(QStringLiteral("\n原因：") +
+                                                   qx::causeText(qx::WriteCause::NoReadPermission)))
+            << dialogs.lastMessage().toStdString();
+    }
+    EXPECT_TRUE(secondRefused) << "no read of the second sheet was refused alone";
 }
 
 // Every drop-list cell of the stub record's first entry, picked again while the database is
