@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 
 #include <map>
 #include <tuple>
@@ -31,6 +32,12 @@ struct TaskCase {
     QByteArray report;
     std::map<QString, QByteArray> after;    // expected content; "<missing>" for no file
 };
+
+// A file-step hook that refuses one step on the file whose path ends with the name, with the
+// system's answer given; every other step goes through.
+std::function<int(qx::FileStep, const QString &)> refuseStep(qx::FileStep refused, const QString &name, int answer) {
+    return [=](qx::FileStep step, const QString &file) { return step == refused && file.endsWith(name) ? answer : 0; };
+}
 
 // Test names carry the case; the case itself prints as its name only.
 void PrintTo(const TaskCase &c, std::ostream *os) { *os << c.name; }
@@ -106,9 +113,7 @@ TEST_F(UpgradeFixture, RefusedPathsAreLogged) {
 TEST_F(UpgradeFixture, ACopyWhoseSourceCannotBeReadLogsItsCause) {
     put(QStringLiteral("a.txt"), "A");
     put(QStringLiteral("b.txt"), "B");
-    qx::setFileFaultHook([](qx::FileStep step, const QString &file) {
-        return step == qx::FileStep::Read && file.endsWith(QStringLiteral("/a.txt")) ? EACCES : 0;
-    });
+    qx::setFileFaultHook(refuseStep(qx::FileStep::Read, QStringLiteral("/a.txt"), EACCES));
     const QByteArray report = run("FI_COPYFILE,a.txt,b.txt");
     qx::setFileFaultHook(nullptr);
     EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
@@ -346,9 +351,7 @@ TEST_F(UpgradeFixture, ACopyThatCannotTakeTheTargetsPlaceLeavesNoTemporaryFile) 
     // A rename the system refuses with an answer none of the causes names is said as a failure of
     // the medium, in the operator's words as every other cause.
     put(QStringLiteral("c.txt"), "C");
-    qx::setFileFaultHook([](qx::FileStep step, const QString &file) {
-        return step == qx::FileStep::Rename && file.endsWith(QStringLiteral("/c.txt")) ? EBADMSG : 0;
-    });
+    qx::setFileFaultHook(refuseStep(qx::FileStep::Rename, QStringLiteral("/c.txt"), EBADMSG));
     const QByteArray report = run("FI_COPYFILE,a.txt,c.txt");
     qx::setFileFaultHook(nullptr);
     EXPECT_EQ(report, "FI_COPYFILE,2\r\n");

@@ -46,6 +46,17 @@ protected:
 };
 
 QString causeName(qx::WriteCause cause) { return qx::causeText(cause); }
+
+// Opens the file with the passphrase and expects the key to be refused, the file left as it is.
+void expectKeyRefused(const QString &file, const QString &pass, const char *ifOpened) {
+    Connection c;
+    try {
+        c.open(file, pass);
+        ADD_FAILURE() << ifOpened;
+    } catch (const Error &e) {
+        EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
+    }
+}
 }  // namespace
 
 // A file the key does not open whose content cannot be read to tell why says the reason the
@@ -160,13 +171,7 @@ TEST_F(DbEdgesTest, AKeyIsGivenAgainOnlyForTheSameRoundsAndAnEmptyFileMayBeMadeA
         again.open(few, QStringLiteral("secret"));
         EXPECT_EQ(Query(again, QStringLiteral("select V from F")).scalar().toString(), QStringLiteral("few"));
     }
-    Connection other;
-    try {
-        other.open(few, QStringLiteral("secret"));
-        ADD_FAILURE() << "the library's rounds opened a file made with few";
-    } catch (const Error &e) {
-        EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
-    }
+    expectKeyRefused(few, QStringLiteral("secret"), "the library's rounds opened a file made with few");
 
     const QString empty = writeFile(QStringLiteral("new.db"), QByteArray(""));
     ASSERT_FALSE(empty.isEmpty());
@@ -242,13 +247,7 @@ TEST_F(DbEdgesTest, APassphraseWrittenAsTheFilesRawKeyOpensItNeverAgain) {
     }
     for (const char *attempt : {"first", "again"}) {
         SCOPED_TRACE(attempt);
-        Connection c;
-        try {
-            c.open(file, raw);
-            ADD_FAILURE() << "the text of the raw key opened the file";
-        } catch (const Error &e) {
-            EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
-        }
+        expectKeyRefused(file, raw, "the text of the raw key opened the file");
     }
 }
 
@@ -276,13 +275,7 @@ TEST_F(DbEdgesTest, APassphraseInTheOperatorsLettersIsTakenAsWritten) {
         c.open(file, pass);
         EXPECT_EQ(Query(c, QStringLiteral("select V from L")).scalar().toString(), QStringLiteral("letters"));
     }
-    Connection other;
-    try {
-        other.open(file, QStringLiteral("口令密码"));
-        ADD_FAILURE() << "another passphrase opened the file";
-    } catch (const Error &e) {
-        EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
-    }
+    expectKeyRefused(file, QStringLiteral("口令密码"), "another passphrase opened the file");
 }
 
 // A path that holds no regular file holds no database: a device (the system's null device, reached
