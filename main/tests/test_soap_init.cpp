@@ -12,13 +12,17 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <fstream>
 
 using namespace qx::main;
 using qx::bureau::SoapService;
@@ -255,6 +259,45 @@ TEST_F(SoapInitTest, ADisplayEndedPartWayIsSaid) {
     EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
     EXPECT_EQ(form->gridYYS->rowCount(), 1);
     EXPECT_EQ(form->gridHZ->rowCount(), 0);
+}
+
+// Memory that runs out while the answer is shown (the address space capped a little above what
+// the process holds once the short answers are read) ends the display as a nonsensical answer
+// does: the operator reads why, and the download comes back to the form.
+TEST_F(SoapInitTest, MemoryRunningOutWhileShowingIsSaid) {
+    // Nearly a million item codes and as many names: read and kept in a few megabytes, listed one
+    // by one in many times that.
+    const int count = 900000;
+    QString answer;
+    answer.reserve(qsizetype(count) * 4 + 1);
+    for (int i = 0; i < count; ++i) answer += QStringLiteral("1;");
+    answer += QLatin1Char('^');
+    for (int i = 0; i < count; ++i) answer += QStringLiteral("x;");
+    service.setAnswer(QStringLiteral("f_init_GetYYSXX"), QStringLiteral("T1"), answer);
+    answer = QString();
+    TFrm_RTaxPayerInit &f = open();
+
+    long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");  // plain read: the kernel's count of the process's pages
+        statm >> pages;
+    }
+    ASSERT_GT(pages, 0);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit capped = before;
+    capped.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(40) << 20);
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < capped.rlim_cur) GTEST_SKIP() << "address space already capped";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    {
+        const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_AS, &before); });
+        f.btnDownLoadClick();
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("企业初始化信息显示不全！"))) << qPrintable(dialogs.messages()[0]);
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
+    EXPECT_EQ(form->gridYYS->rowCount(), 0);
+    EXPECT_EQ(service.calls().size(), 4u);
 }
 
 // An address that cannot be read is no empty address: the download asks no service and says the

@@ -80,6 +80,12 @@ TEST_F(Stub, FormerTaxpayersWithoutANameAreNoChoice) {
         dropChosen("RECVNAME", none);
         EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QString()) << none.size();
     }
+    // A number written while no receiver is named (the name cell already empty, so writing the
+    // name again changes nothing) does not outlive the change of the receiver cell.
+    stub->PosMap->SetCellString(QStringLiteral("RECVID"), QStringLiteral("320100000000009"));
+    dropChosen("RECVNAME", QString());
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVNAME")), QString());
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QString());
 }
 
 // The former taxpayers that cannot be read are said with the cause, never taken as none: the form
