@@ -61,12 +61,15 @@ void expectKeyRefused(const QString &file, const QString &pass, const char *ifOp
 
 // A file the key does not open whose content cannot be read to tell why says the reason the
 // system gave for that read, and the failed opening leaves the cause behind for a caller that
-// says the failure under its own words: a file missing, an empty one, one that is no database.
+// says the failure under its own words: a file missing, an empty one, one that is no database,
+// one another program emptied after the key was refused and before the file was looked at.
 TEST_F(DbEdgesTest, AnOpeningTheFileRefusesLeavesTheCauseOfWhatItsFileShows) {
     const QString text = writeFile(QStringLiteral("text.db"), QByteArray("not a database at all\n"));
     const QString empty = writeFile(QStringLiteral("empty.db"), QByteArray(""));
+    const QString emptied = dir.filePath(QStringLiteral("emptied.db"));
     ASSERT_FALSE(text.isEmpty());
     ASSERT_FALSE(empty.isEmpty());
+    ASSERT_TRUE(QFile::copy(path, emptied));
     const struct {
         const char *name;
         QString path;
@@ -74,19 +77,29 @@ TEST_F(DbEdgesTest, AnOpeningTheFileRefusesLeavesTheCauseOfWhatItsFileShows) {
         int readRefused;   // the system's answer to reading the file to tell why (0: none)
         int occurrence;    // 0: opening it for that read, 1: the read itself
         qx::WriteCause cause;
+        bool emptiedBeforeTheLook = false;  // another program empties the file as it is looked at
     } cases[] = {
         {"wrong key, the file cannot be opened to look at", path, QStringLiteral("wrong"), EACCES, 0, qx::WriteCause::NoReadPermission},
         {"wrong key, the file cannot be read", path, QStringLiteral("wrong"), EIO, 1, qx::WriteCause::DeviceError},
         {"missing", dir.filePath(QStringLiteral("missing.db")), QStringLiteral("secret"), 0, -1, qx::WriteCause::NoFile},
         {"empty", empty, QStringLiteral("secret"), 0, -1, qx::WriteCause::Empty},
         {"no database", text, QStringLiteral("secret"), 0, -1, qx::WriteCause::NotDatabase},
+        {"wrong key, the file emptied before it is looked at", emptied, QStringLiteral("wrong"), 0, -1, qx::WriteCause::Empty, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         qx::setLastWriteCause(qx::WriteCause::None);
         qx::WriteCause cause = qx::WriteCause::None;
+        bool emptiedNow = false;
         {
             qx::testing::FileFault refused(qx::FileStep::Read, c.readRefused, QFileInfo(c.path).fileName(), -1, c.occurrence);
+            // In place of the fault (its end clears this hook as well): the first look at the
+            // file, after the library refused the key, finds it emptied by the other program.
+            if (c.emptiedBeforeTheLook)
+                qx::setFileFaultHook([&](qx::FileStep step, const QString &p) {
+                    if (step == qx::FileStep::Read && p == c.path && !emptiedNow) emptiedNow = QFile::resize(p, 0);
+                    return 0;
+                });
             Connection other;
             try {
                 other.open(c.path, c.key);
@@ -97,6 +110,7 @@ TEST_F(DbEdgesTest, AnOpeningTheFileRefusesLeavesTheCauseOfWhatItsFileShows) {
         }
         EXPECT_EQ(causeName(cause).toStdString(), causeName(c.cause).toStdString());
         EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(c.cause).toStdString());
+        EXPECT_EQ(emptiedNow, c.emptiedBeforeTheLook);
     }
     EXPECT_EQ(held(), QStringLiteral("old"));
 }

@@ -24,14 +24,56 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace qx::db;
+
+// While a test sets a refusal, the system refuses every write (write(2)) to a file whose path holds
+// gWritePart with it, as a full disk does, counted; the writes to other files go through.
+namespace {
+std::atomic<int> gWriteRefusal{0}, gWritesRefused{0};
+std::string gWritePart;  // set only while no write is refused
+
+bool pathHolds(int fd, const std::string &part) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 && std::string(target, size_t(n)).find(part) != std::string::npos;
+}
+
+// Refuses, for its life, the writes to the files whose path holds `pathPart` with `systemError`.
+class FileWritesRefused {
+public:
+    FileWritesRefused(int systemError, const QString &pathPart) {
+        gWritePart = QFile::encodeName(pathPart).toStdString();
+        gWritesRefused = 0;
+        gWriteRefusal = systemError;
+    }
+    ~FileWritesRefused() { gWriteRefusal = 0; }
+    FileWritesRefused(const FileWritesRefused &) = delete;
+    FileWritesRefused &operator=(const FileWritesRefused &) = delete;
+    int hits() const { return gWritesRefused; }
+};
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void *data, size_t n) {
+    using Real = ssize_t (*)(int, const void *, size_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
+    if (const int refused = gWriteRefusal.load(); refused != 0 && pathHolds(fd, gWritePart)) {
+        ++gWritesRefused;
+        errno = refused;
+        return -1;
+    }
+    return real(fd, data, n);
+}
 
 namespace {
 
@@ -883,7 +925,7 @@ TEST_F(JointTest, APowerCutWhileTheOpeningSettlesACopiedFolderEndsAsTheUncutOpen
 // A commit killed at each step, then the folder copied: the opening in the new place, which rewrites
 // the super-journal's list and points each journal at it, meets the disk refusing each of those
 // steps (a write, the written file's sync, the list's rename, the cut of the list where its write
-// ends). The opening fails with the step said with the system's own cause (each step refused with
+// ends, the disk full at the list's write). The opening fails with the step said with the system's own cause (each step refused with
 // another), and the next opening settles the folder as an opening that met no refusal.
 TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNextOpeningSettlesIt) {
     const StepsInstalled steps;
@@ -966,6 +1008,15 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
         ASSERT_TRUE(cuts);
         EXPECT_GT(cuts->hits(), 0);
         cuts.reset();
+        EXPECT_EQ(held(there), uncut);
+        EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+        // The disk full at the new list's write itself (the system's own call, once the file is
+        // open): said as that write, with the disk's cause, and the next opening settles.
+        std::optional<FileWritesRefused> writes;
+        listWriteFails(qx::WriteCause::DiskFull, [&] { writes.emplace(ENOSPC, QStringLiteral("-qx")); });
+        ASSERT_TRUE(writes);
+        EXPECT_GT(writes->hits(), 0);
+        writes.reset();
         EXPECT_EQ(held(there), uncut);
         EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
         // The new list's name held by a folder: its opening fails, said as the write it is, with
