@@ -254,8 +254,19 @@ TEST_F(JournalModeTest, AReaderNeverSeesPagesOlderThanTheFileInEitherJournal) {
         int last = 0, torn = 0, backwards = 0;
         int status = 0;
         bool writerEnded = false;
+        int heldOff = 0;
         while (values.size() < 200 && !(writerEnded = ::waitpid(child, &status, WNOHANG) == child)) {
-            const Seen s = readColumn(reader);
+            Seen s;
+            try {
+                s = readColumn(reader);
+            } catch (const Error &e) {
+                // caught: a writer that commits without a pause can hold a reader of the rollback
+                // journal off for longer than its wait on a loaded machine; a read refused as busy saw
+                // nothing, and the test is about what the reads that were let in saw.
+                if (e.cause() != qx::WriteCause::InUse) throw;
+                ++heldOff;
+                continue;
+            }
             ASSERT_EQ(s.rows, kRows);
             if (s.lowest != s.highest) ++torn;
             if (s.lowest < last) ++backwards;
@@ -270,7 +281,8 @@ TEST_F(JournalModeTest, AReaderNeverSeesPagesOlderThanTheFileInEitherJournal) {
             ASSERT_EQ(::waitpid(child, &status, 0), child);
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
-        EXPECT_GE(values.size(), 200u) << "the reader saw too few of the writer's commits";
+        EXPECT_GE(values.size(), 200u) << "the reader saw too few of the writer's commits (" << heldOff
+                                       << " reads held off as busy)";
         EXPECT_EQ(torn, 0) << "reads that mixed pages of different commits";
         EXPECT_EQ(backwards, 0) << "reads older than one before them";
         const Seen after = readColumn(reader);
