@@ -73,8 +73,14 @@ TEST_F(BBViewTest, AWorkbookThatDoesNotOpenIsReported) {
     }
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【%1】\n原因：没有读取权限").arg(QFileInfo(file).fileName()));
     view->FileName = out.filePath(QStringLiteral("missing.dat"));
-    view->FormActivate();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【missing.dat】\n原因：文件不存在"));
+    dialogs.clear();
+    {
+        // Nothing more is read or said for a workbook that did not open: not its kept margins.
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked);
+        view->FormActivate();
+        EXPECT_EQ(locked.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【missing.dat】\n原因：文件不存在")});
     EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 

@@ -485,6 +485,46 @@ TEST_F(ManualTest, ChangeStopsOnAFaultySheet) {
     EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "青岛海川贸易有限公司");
 }
 
+// A hand-written form whose template cannot be opened says that and nothing else: it reads no
+// currency list and no stored invoice into a sheet that is not there.
+TEST_F(ManualTest, AFormWhoseTemplateCannotBeOpenedReadsNothingMore) {
+    const QString key = record();
+    ASSERT_FALSE(key.isEmpty());
+    exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLNAME='nothere.cll' where ZPT_ID='018'"));
+    // Opens a form of the kind on the stored invoice as the openers do.
+    const auto opening = [this, &key](auto *form) {
+        return [this, &key, form]() mutable {
+            QPointer<Tfm_InvoiceMakeOutParent> f = form(trans.get(), &user);
+            f->SourceFileCode = key;
+            f->ModelType = QStringLiteral("018");
+            (void)Tfm_InvoiceMakeOutParent::prepared(f);  // the outcome is read from the messages
+            delete f.data();
+        };
+    };
+    const struct {
+        const char *form;
+        const char *statement;  // what the form would read after opening its template
+        std::function<void()> open;
+    } cases[] = {
+        {"entry", "from ZN_CURRENCYTYPE where MCT_NAME<>",
+         opening(+[](qx::common::TInvoiceTrans *t, qx::common::TUserRight *u) -> Tfm_InvoiceMakeOutParent * {
+             return new Tfm_InvoiceMakeOutManual(nullptr, t, u);
+         })},
+        {"change", "left join ZN_CURRENCYTYPE",
+         opening(+[](qx::common::TInvoiceTrans *t, qx::common::TUserRight *u) -> Tfm_InvoiceMakeOutParent * {
+             return new Tfm_InvoiceAlter_SGP(nullptr, t, u);
+         })},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        dialogs.clear();
+        const qx::testing::DatabaseFault read(qx::testing::DatabaseFault::Locked, QString::fromLatin1(c.statement));
+        c.open();
+        EXPECT_EQ(read.hits(), 0);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【nothere.cll】\n原因：文件不存在")});
+    }
+}
+
 TEST_F(ManualTest, DeleteGivesTheNumberBackUnlessAReversalNamesIt) {
     const QString normal = record(0);
     const QString reversal = record(1);

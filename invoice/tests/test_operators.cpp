@@ -283,6 +283,41 @@ TEST_F(OperatorsTest, TheCancelButtonFollowsTheOperatorMadeCurrent) {
     }
 }
 
+// With no operator listed (none stored, or the list could not be read) only 增加 is offered: the
+// buttons that act on a row stay off, also after an add was begun and cancelled.
+TEST_F(OperatorsTest, NoOperatorListedOffersOnlyTheAdd) {
+    const struct {
+        const char *name;
+        const char *statementFailing;
+    } cases[] = {{"none stored", nullptr}, {"the list not read", "order by a.rowid"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.statementFailing) exec(QStringLiteral("delete from U_USER"));
+        TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+        {
+            std::unique_ptr<qx::testing::DatabaseFault> fault;
+            if (c.statementFailing)
+                fault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::Locked,
+                                                                     QString::fromLatin1(c.statementFailing));
+            form.FormShow();
+            if (fault) {
+                EXPECT_GT(fault->hits(), 0);
+            }
+        }
+        ASSERT_EQ(form.DBGrid2->rowCount(), 0);
+        const auto expectOnlyAdd = [&](const char *when) {
+            EXPECT_TRUE(form.RzBitBtn4->isEnabled()) << when;
+            for (QPushButton *b : {form.RzBitBtn7, form.RzBitBtn8, form.RzBitBtn9})
+                EXPECT_FALSE(b->isEnabled()) << when << ' ' << b->text().toStdString();
+        };
+        expectOnlyAdd("shown");
+        form.RzBitBtn4Click();
+        form.RzBitBtn6Click();
+        expectOnlyAdd("after a cancelled add");
+        dialogs.clear();
+    }
+}
+
 TEST_F(OperatorsTest, NextIdAfterTheLastThreeDigitId) {
     OperatorStore store(inv());
     addUser(QStringLiteral("003"), QStringLiteral("1"), QString());

@@ -185,15 +185,20 @@ TEST_F(Reprint, AContinuousRunSaysTheStoredDateThatIsNoDate) {
     issue();
     auto list = openList<Tfm_InvoiceReprintList>();
     ASSERT_EQ(list->rowCount(), 1);
-    // The stored date is read again when the invoice is printed.
-    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE='十月'"));
-    list->btn_SelAllClick();
-    dialogs.queueButton(ui::Ok);
-    list->btn_JUST_DOITClick();
-    EXPECT_EQ(dialogs.messages().mid(1),
-              QStringList{QStringLiteral("补打异常失败！\n原因：发票的开票日期【十月】不是有效日期")});
-    ASSERT_FALSE(dialogs.records().empty());
-    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
+    // The stored date is read again when the invoice is printed; it is named without the blanks
+    // around it.
+    for (const char *stored : {"十月", "  十月 "}) {
+        SCOPED_TRACE(stored);
+        exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE=:D"), {{QStringLiteral("D"), QString::fromUtf8(stored)}});
+        dialogs.clear();
+        list->btn_SelAllClick();
+        dialogs.queueButton(ui::Ok);
+        list->btn_JUST_DOITClick();
+        EXPECT_EQ(dialogs.messages().mid(1),
+                  QStringList{QStringLiteral("补打异常失败！\n原因：发票的开票日期【十月】不是有效日期")});
+        ASSERT_FALSE(dialogs.records().empty());
+        EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
+    }
 }
 
 TEST_F(Reprint, FiltersByCodeNumberRangeAndMonthUntilAScan) {

@@ -168,6 +168,8 @@ TEST_F(CostReportTest, AMissingTemplateEndsTheInitialisationWithItsMessage) {
     QFile::remove(qx::programPath(QStringLiteral("cll/d_realty_cost.cll")));
     open();
     EXPECT_EQ(dialogs.messages(), QStringList{s("加载数据模板错误【d_realty_cost.cll】\n原因：文件不存在")});
+    ASSERT_FALSE(dialogs.records().empty());
+    EXPECT_EQ(dialogs.records().back().title, s("系统信息"));
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
     EXPECT_TRUE(form->opened());
     EXPECT_FALSE(form->btnSave->isEnabled());

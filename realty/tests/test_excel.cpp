@@ -227,6 +227,17 @@ TEST(XlsxReaderTest, BoundsTheElementsOfEachPartAndTheRowNumbers) {
 
 // ---------------------------------------------------------------- the row checks
 
+// A workbook refused for the state of its file is said as the operator knows it: a file that is
+// there and cannot be read is never said to be missing, and an accepted one is said nothing of.
+TEST(XlsxReaderTest, TheRefusalOfAFileStateNamesThatState) {
+    const struct {
+        XlsxStatus status;
+        const char *said;
+    } cases[] = {{XlsxStatus::Ok, ""}, {XlsxStatus::Missing, "文件不存在!"}, {XlsxStatus::Unreadable, "文件读取失败!"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(RealExcelImport::refusal(c.status, XlsxLimits()), QString::fromUtf8(c.said)) << c.said;
+}
+
 TEST(BuyerRowCheckTest, DecidesPerRowAsTheBuyerFormDoes) {
     using V = RealExcelImport::Verdict;
     struct Case {

@@ -135,17 +135,22 @@ class Entries(unittest.TestCase):
         self.assertEqual(suites, sorted(suites, key=["Small", "Single", "Walk/Steps", "Odd"].index))
 
     def test_only_an_entry_of_one_case_is_skipped_by_a_skip(self):
-        run, out = run_script(self.folder, planted_program(self.folder, LISTING))
-        self.assertEqual(run.returncode, 0, run.stderr)
-        for name, (flt, props) in parsed(out).items():
-            self.assertEqual("SKIP_REGULAR_EXPRESSION" in props, len(flt) == 1, name)
-            if len(flt) == 1:
-                # GoogleTest says a skipped case by "[  SKIPPED ]", which the expression matches.
-                at = props.index("SKIP_REGULAR_EXPRESSION ") + len("SKIP_REGULAR_EXPRESSION ")
-                self.assertEqual(bracket(props, at)[0], "\\[  SKIPPED \\]", name)
-            self.assertIn("TIMEOUT 300", props)
-            self.assertIn("QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=/d", props)
-            self.assertIn("LABELS [[planted]]", props)
+        # Groups of two as well: a skip of one case there would hide the other's result.
+        for group, sizes in ((4, {1, 3, 4}), (2, {1, 2})):
+            with self.subTest(group=group):
+                run, out = run_script(self.folder, planted_program(self.folder, LISTING), group=group)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                entries = parsed(out)
+                self.assertEqual({len(flt) for flt, _ in entries.values()}, sizes)
+                for name, (flt, props) in entries.items():
+                    self.assertEqual("SKIP_REGULAR_EXPRESSION" in props, len(flt) == 1, name)
+                    if len(flt) == 1:
+                        # GoogleTest says a skipped case by "[  SKIPPED ]", which the expression matches.
+                        at = props.index("SKIP_REGULAR_EXPRESSION ") + len("SKIP_REGULAR_EXPRESSION ")
+                        self.assertEqual(bracket(props, at)[0], "\\[  SKIPPED \\]", name)
+                    self.assertIn("TIMEOUT 300", props)
+                    self.assertIn("QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=/d", props)
+                    self.assertIn("LABELS [[planted]]", props)
 
     def test_the_prefix_names_the_entries_and_finds_their_costs(self):
         run, out = run_script(self.folder, planted_program(self.folder, LISTING), prefix="second.")

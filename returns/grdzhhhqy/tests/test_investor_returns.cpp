@@ -407,6 +407,8 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
         return QStringList{QStringLiteral("加载数据模板错误【%1】\n原因：没有读取权限").arg(QFileInfo(file).fileName())};
     };
     EXPECT_EQ(dialogs.messages(), unreadable(saved));
+    ASSERT_FALSE(dialogs.records().empty());
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
     // The print template that cannot be read prints no page either.
     {
@@ -415,6 +417,8 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
         EXPECT_GE(refused.hits(), 1);
     }
     EXPECT_EQ(dialogs.messages(), unreadable(f->profile().printTemplate));
+    ASSERT_FALSE(dialogs.records().empty());
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 
     QFile m(programPath(QStringLiteral("D_PINVESTCOM.INI")));
