@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace qx::invoice;
@@ -27,6 +28,19 @@ using qx::common::isOperatorPasswordHash;
 using qx::common::verifyOperatorPassword;
 
 namespace {
+
+// Runs the step with the statement named (none: nothing refused) refused as locked, and expects
+// the step to have met the refusal.
+void withStatementLocked(const char *statement, const std::function<void()> &step) {
+    std::unique_ptr<qx::testing::DatabaseFault> fault;
+    if (statement)
+        fault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::Locked,
+                                                             QString::fromLatin1(statement));
+    step();
+    if (fault) {
+        EXPECT_GT(fault->hits(), 0);
+    }
+}
 
 class OperatorsTest : public qx::testing::ClientFixture {
 protected:
@@ -294,16 +308,7 @@ TEST_F(OperatorsTest, NoOperatorListedOffersOnlyTheAdd) {
         SCOPED_TRACE(c.name);
         if (!c.statementFailing) exec(QStringLiteral("delete from U_USER"));
         TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
-        {
-            std::unique_ptr<qx::testing::DatabaseFault> fault;
-            if (c.statementFailing)
-                fault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::Locked,
-                                                                     QString::fromLatin1(c.statementFailing));
-            form.FormShow();
-            if (fault) {
-                EXPECT_GT(fault->hits(), 0);
-            }
-        }
+        withStatementLocked(c.statementFailing, [&] { form.FormShow(); });
         ASSERT_EQ(form.DBGrid2->rowCount(), 0);
         const auto expectOnlyAdd = [&](const char *when) {
             EXPECT_TRUE(form.RzBitBtn4->isEnabled()) << when;
@@ -838,16 +843,7 @@ TEST_F(OperatorsTest, TheListLoadedAfterAnAddLeavesThePanelForTheNextOperator) {
             for (QPushButton *b : {form.RzBitBtn4, form.RzBitBtn7, form.RzBitBtn8, form.RzBitBtn9})
                 EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
         };
-        {
-            std::unique_ptr<qx::testing::DatabaseFault> fault;
-            if (c.statementFailing)
-                fault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::Locked,
-                                                                     QString::fromLatin1(c.statementFailing));
-            form.RzBitBtn5Click();
-            if (fault) {
-                EXPECT_GT(fault->hits(), 0);
-            }
-        }
+        withStatementLocked(c.statementFailing, [&] { form.RzBitBtn5Click(); });
         EXPECT_EQ(checked, 1) << watching.messages().join('|').toStdString();
         EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("003")), QStringLiteral("pw")));
         if (c.shownAfter) {
