@@ -55,12 +55,16 @@ int passOn(SyncCall real, int fd) {
 std::atomic<int> gCutRefusal{0}, gCutsRefused{0};
 std::string gCutPart;  // set and cleared only while no cut is refused
 
-int cutRefusal(int fd) {
-    if (gCutRefusal == 0) return 0;
+// Whether the path `fd` was opened under holds `part`.
+bool pathHolds(int fd, const std::string &part) {
     char path[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-    if (n <= 0 || std::string(path, size_t(n)).find(gCutPart) == std::string::npos) return 0;
+    return n > 0 && std::string(path, size_t(n)).find(part) != std::string::npos;
+}
+
+int cutRefusal(int fd) {
+    if (gCutRefusal == 0 || !pathHolds(fd, gCutPart)) return 0;
     ++gCutsRefused;
     return gCutRefusal;
 }
@@ -75,6 +79,12 @@ int passOnCut(CutCall real, int fd, off_t length) {
     }
     return real(fd, length);
 }
+
+// The writes a test refuses: to files whose path holds gWritePart, with gWriteRefusal; and a test's
+// own step before every write.
+std::atomic<int> gWriteRefusal{0}, gWritesRefused{0};
+std::string gWritePart;  // set and cleared only while no write is refused
+std::atomic<qx::testing::WriteStep> gWriteStep{nullptr};
 
 }  // namespace
 
@@ -99,7 +109,31 @@ extern "C" int ftruncate64(int fd, off_t length) {
     return passOnCut(real, fd, length);
 }
 
+extern "C" ssize_t write(int fd, const void *data, size_t count) {
+    using Real = ssize_t (*)(int, const void *, size_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
+    if (const qx::testing::WriteStep step = gWriteStep.load(); step && step(fd, count) < 0) return -1;
+    if (const int refused = gWriteRefusal.load(); refused != 0 && pathHolds(fd, gWritePart)) {
+        ++gWritesRefused;
+        errno = refused;
+        return -1;
+    }
+    return real(fd, data, count);
+}
+
 namespace qx::testing {
+
+void setWriteStep(WriteStep step) { gWriteStep = step; }
+
+FileWritesRefused::FileWritesRefused(int systemError, const QString &pathPart) {
+    gWritePart = QFile::encodeName(pathPart).toStdString();
+    gWritesRefused = 0;
+    gWriteRefusal = systemError;
+}
+
+FileWritesRefused::~FileWritesRefused() { gWriteRefusal = 0; }
+
+int FileWritesRefused::hits() const { return gWritesRefused; }
 
 int folderSyncsMade() { return gFolderSyncs; }
 

@@ -245,11 +245,10 @@ bool isUpgradeCopy(int fd) {
     target[n] = '\0';
     return std::strstr(target, "/.qxupgrade-") != nullptr;
 }
-}  // namespace
 
-extern "C" ssize_t write(int fd, const void *buf, size_t count) {
-    using Real = ssize_t (*)(int, const void *, size_t);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "write"));
+// The upgrade's copy, written through the system: interrupted, refused as a full disk, or bounded
+// in pieces as a test asks.
+int upgradeCopyWrite(int fd, size_t &count) {
     if (gCopyInterruptions > 0 && isUpgradeCopy(fd)) {
         --gCopyInterruptions;
         errno = EINTR;
@@ -270,8 +269,10 @@ extern "C" ssize_t write(int fd, const void *buf, size_t count) {
         }
         count = std::min<size_t>(count, size_t(piece));
     }
-    return real(fd, buf, count);
+    return 0;
 }
+const bool kCopyWritesSeen = (qx::testing::setWriteStep(&upgradeCopyWrite), true);
+}  // namespace
 
 // While a test sets it, the system refuses to make an upgrade's temporary copy with this error.
 namespace {

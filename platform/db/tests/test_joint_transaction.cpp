@@ -24,56 +24,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace qx::db;
-
-// While a test sets a refusal, the system refuses every write (write(2)) to a file whose path holds
-// gWritePart with it, as a full disk does, counted; the writes to other files go through.
-namespace {
-std::atomic<int> gWriteRefusal{0}, gWritesRefused{0};
-std::string gWritePart;  // set only while no write is refused
-
-bool pathHolds(int fd, const std::string &part) {
-    char target[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    return n > 0 && std::string(target, size_t(n)).find(part) != std::string::npos;
-}
-
-// Refuses, for its life, the writes to the files whose path holds `pathPart` with `systemError`.
-class FileWritesRefused {
-public:
-    FileWritesRefused(int systemError, const QString &pathPart) {
-        gWritePart = QFile::encodeName(pathPart).toStdString();
-        gWritesRefused = 0;
-        gWriteRefusal = systemError;
-    }
-    ~FileWritesRefused() { gWriteRefusal = 0; }
-    FileWritesRefused(const FileWritesRefused &) = delete;
-    FileWritesRefused &operator=(const FileWritesRefused &) = delete;
-    int hits() const { return gWritesRefused; }
-};
-}  // namespace
-
-extern "C" ssize_t write(int fd, const void *data, size_t n) {
-    using Real = ssize_t (*)(int, const void *, size_t);
-    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
-    if (const int refused = gWriteRefusal.load(); refused != 0 && pathHolds(fd, gWritePart)) {
-        ++gWritesRefused;
-        errno = refused;
-        return -1;
-    }
-    return real(fd, data, n);
-}
 
 namespace {
 
@@ -1012,7 +970,7 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
         EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
         // The disk full at the new list's write itself (the system's own call, once the file is
         // open): said as that write, with the disk's cause, and the next opening settles.
-        std::optional<FileWritesRefused> writes;
+        std::optional<qx::testing::FileWritesRefused> writes;
         listWriteFails(qx::WriteCause::DiskFull, [&] { writes.emplace(ENOSPC, QStringLiteral("-qx")); });
         ASSERT_TRUE(writes);
         EXPECT_GT(writes->hits(), 0);

@@ -4,6 +4,8 @@
 // file or folder it reached, so that a test knows a sync it was told of reached the disk.
 #include <QString>
 
+#include <cstddef>
+
 namespace qx::testing {
 
 // The syncs of folders the system made so far in the process.
@@ -37,5 +39,22 @@ public:
     // The cuts refused so far.
     int hits() const;
 };
+
+// While it lives, the system refuses every write (write(2)) to a file whose path holds `pathPart`
+// with `systemError`, as a full disk does; the writes to other files go through.
+class FileWritesRefused {
+public:
+    FileWritesRefused(int systemError, const QString &pathPart);
+    ~FileWritesRefused();
+    FileWritesRefused(const FileWritesRefused &) = delete;
+    FileWritesRefused &operator=(const FileWritesRefused &) = delete;
+    // The writes refused so far.
+    int hits() const;
+};
+
+// A test program's own step before every write of the process reaches the system: it answers -1
+// (errno set) to refuse the write, 0 to let it go on, and may shorten `count`. Null: none.
+using WriteStep = int (*)(int fd, size_t &count);
+void setWriteStep(WriteStep step);
 
 }  // namespace qx::testing
