@@ -276,6 +276,25 @@ TEST_F(MainKeysTest, AReturnClosedBehindAnotherWindowGivesTheKeysToNoItemBehindI
     EXPECT_TRUE(!focus() || !panel->isAncestorOf(focus())) << focus()->objectName().toStdString();
 }
 
+// A return whose closing the operator follows at once by a key elsewhere (an entry of the main
+// window) leaves the keys where he put them.
+TEST_F(MainKeysTest, AReturnClosedWhileTheKeysMoveOutOfThePanelLeavesThemThere) {
+    TFrm_Nav *panel = openDeclarationPanel();
+    ASSERT_NE(panel, nullptr);
+    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
+    int open = 0;
+    QWidget *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openReturnByKeys(item, &open, &form));
+    const QPointer<QWidget> closing(form);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closing.isNull());
+    mainFrm->Image2->setFocus();
+    settle();
+    ASSERT_EQ(int(windows().size()), open);
+    EXPECT_EQ(focus(), mainFrm->Image2) << (focus() ? focus()->objectName().toStdString() : "none");
+}
+
 // A return whose item was folded away under its heading while it was open gives the keys to no
 // hidden item when it closes: they stay on what the operator can see.
 TEST_F(MainKeysTest, AReturnWhoseItemWasFoldedAwayGivesTheKeysToNoHiddenItem) {
