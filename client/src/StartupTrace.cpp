@@ -23,8 +23,9 @@ bool envFlag(const char *name) {
 class LoginWatcher : public QObject {
 public:
     LoginWatcher(QWidget *login, void (*exitAfter)(QWidget *)) : QObject(login), login_(login), exitAfter_(exitAfter) {}
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (watched == login_ && e->type() == QEvent::Paint && !reported_) {
+    bool eventFilter(QObject *, QEvent *e) override {
+        // Installed on the login window alone: every event seen is the login window's.
+        if (e->type() == QEvent::Paint && !reported_) {
             reported_ = true;
             // After the window's first paint has been handled, and after the activation its showing
             // queued (the taxpayer list read, the declaration side connected): the window is drawn

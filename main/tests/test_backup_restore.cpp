@@ -308,6 +308,20 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
                         ? QString()
                         : qx::causeText(qx::lastWriteCause());
          }},
+        // An earlier copy a kill left set aside, the new one already in its place.
+        {"backup, an earlier copy set aside", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.replaced"); },
+         [](const Folders &f) { return f.backup; },
+         [](Folders &f) {
+             QString why;
+             return Cy_File(f.program, f.backup, &why) ? QString() : why;
+         }},
+        {"exit backup, an earlier copy set aside", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.replaced"); },
+         [](const Folders &f) { return f.backup; },
+         [](Folders &f) {
+             return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy())
+                        ? QString()
+                        : qx::causeText(qx::lastWriteCause());
+         }},
         {"restore", [](const Folders &f) { return f.program + QStringLiteral("/.restore-staged"); },
          [](const Folders &f) { return f.program; }, restoreOf},
         {"restore, entries set aside", [](const Folders &f) { return f.program + QStringLiteral("/.restore-aside"); },

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
 #include "qx/main/Edition.h"
@@ -13,6 +14,7 @@
 
 #include <QFileInfo>
 #include <optional>
+#include <utility>
 #include <QFrame>
 #include <QDir>
 #include <QLabel>
@@ -187,6 +189,20 @@ TEST_F(LoginTest, InvoiceLoginLoadsOperatorLastUserAndLockState) {
     EXPECT_EQ(login->stqymc->text(), QStringLiteral("二号发票企业"));
 }
 
+// Without the program's databases (the data module not made yet, or gone at the end) there is no
+// operator to offer and none can be recorded: both answer so, and nothing is read.
+TEST_F(LoginTest, WithoutTheDataModuleNoOperatorIsOfferedOrRecorded) {
+    qx::common::TDM_DB *const held = std::exchange(qx::common::DM_DB, nullptr);
+    const QString offered = LoadLastLoginUser();
+    const bool recorded = SaveLastLoginUser(QStringLiteral("001"));
+    qx::common::DM_DB = held;
+    EXPECT_EQ(offered, QString());
+    EXPECT_FALSE(recorded);
+    // The database is untouched: the next choice still offers the default operator.
+    chooseTaxpayer(kT2);
+    EXPECT_EQ(login->Edt_User->text(), QStringLiteral("admin"));
+}
+
 TEST_F(LoginTest, TaxpayerListAndOperatorNames) {
     login->FormActivate();
     EXPECT_EQ(login->cxComboBox1->count(), 3);
@@ -340,6 +356,14 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
     login->RzBitBtn5Click();
     ASSERT_EQ(imports.size(), 4u);
     EXPECT_EQ(imports.back(), PackageImportPage::RetrievePassword);
+    // Without an import form (none given to the window) the buttons open nothing and keep the
+    // taxpayer chosen.
+    login->openPackageImport = nullptr;
+    login->cxComboBox1->setCurrentIndex(login->cxComboBox1->findText(kT2));
+    login->RzBitBtn3Click();
+    login->RzBitBtn5Click();
+    EXPECT_EQ(login->cxComboBox1->currentText(), kT2);
+    EXPECT_EQ(imports.size(), 4u);
 
     // The synchronisation button is the full build's (the second build's suite checks that it
     // has none).

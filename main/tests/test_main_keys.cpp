@@ -9,6 +9,8 @@
 #include "qx/ui/AreaWindow.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
@@ -244,6 +246,53 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
                                                    focus()->property("text").toString().toStdString()
                                              : "none");
     }
+}
+
+// A return that closes while another window of the area is in front, with the keys on nothing,
+// leaves them there: its item behind that window does not take them.
+TEST_F(MainKeysTest, AReturnClosedBehindAnotherWindowGivesTheKeysToNoItemBehindIt) {
+    TFrm_Nav *panel = openDeclarationPanel();
+    ASSERT_NE(panel, nullptr);
+    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
+    int open = 0;
+    QWidget *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openReturnByKeys(item, &open, &form));
+    mainFrm->Image8Click();
+    settle();
+    const QPointer<TFrm_SysManaNav> system = last<TFrm_SysManaNav>();
+    ASSERT_NE(system, nullptr);
+    QMdiSubWindow *front = mainFrm->mdiArea->activeSubWindow();
+    ASSERT_NE(front, nullptr);
+    ASSERT_EQ(front->widget(), system.data());
+    if (focus()) focus()->clearFocus();
+    settle();
+    ASSERT_EQ(focus(), nullptr);
+    const QPointer<QWidget> closing(form);
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    settle();
+    EXPECT_EQ(mainFrm->mdiArea->activeSubWindow(), front);
+    EXPECT_NE(focus(), item);
+    EXPECT_TRUE(!focus() || !panel->isAncestorOf(focus())) << focus()->objectName().toStdString();
+}
+
+// A return whose closing the operator follows at once by a key elsewhere (an entry of the main
+// window) leaves the keys where he put them.
+TEST_F(MainKeysTest, AReturnClosedWhileTheKeysMoveOutOfThePanelLeavesThemThere) {
+    TFrm_Nav *panel = openDeclarationPanel();
+    ASSERT_NE(panel, nullptr);
+    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
+    int open = 0;
+    QWidget *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openReturnByKeys(item, &open, &form));
+    const QPointer<QWidget> closing(form);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closing.isNull());
+    mainFrm->Image2->setFocus();
+    settle();
+    ASSERT_EQ(int(windows().size()), open);
+    EXPECT_EQ(focus(), mainFrm->Image2) << (focus() ? focus()->objectName().toStdString() : "none");
 }
 
 // A return whose item was folded away under its heading while it was open gives the keys to no

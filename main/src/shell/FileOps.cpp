@@ -227,7 +227,8 @@ bool replaceFolderWhole(const QString &dst, const std::function<bool(const QStri
     // A copy is never staged into what an earlier one left there.
     if (!settleFolderCopy(dst)) return false;
     const QString staged = stagedCopyOf(dst);
-    if (!fill(staged) || !makePath(QFileInfo(dst).absolutePath()) || !placeFolder(staged, dst)) {
+    // Each fill makes `staged` first (and with it the folder it shares with dst).
+    if (!fill(staged) || !placeFolder(staged, dst)) {
         discardAfterFailure(staged);
         return false;
     }

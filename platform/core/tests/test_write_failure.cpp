@@ -125,6 +125,15 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
     }
     EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
+    // A caller that wants no words is refused all the same, with the cause kept for it.
+    {
+        qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("/a/b"));
+        setLastWriteCause(WriteCause::None);
+        EXPECT_FALSE(makePath(deep, nullptr));
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::DiskFull);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
 
     EXPECT_TRUE(makePath(deep));
     EXPECT_TRUE(QFileInfo(deep).isDir());
@@ -208,7 +217,10 @@ TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
     EXPECT_FALSE(gone);
     EXPECT_EQ(gone.cause(), WriteCause::NoFolder);
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
-    EXPECT_TRUE(syncFolderOf(from));
+    // A sync that succeeds names no cause.
+    const FolderSynced synced = syncFolderOf(from);
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(synced.cause(), WriteCause::None);
 }
 
 // A read or a removal the system refuses names its cause as a failed write does; a file that is
@@ -467,6 +479,15 @@ TEST(WriteFailure, AnUnpackingWhoseFolderTheDiskRefusesFailsWithItsCause) {
             EXPECT_EQ(full.hits(), 1);
         }
         EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+        EXPECT_FALSE(QFileInfo::exists(dest));
+        // A caller that wants no words is refused the same way.
+        {
+            qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("/out"));
+            setLastWriteCause(WriteCause::None);
+            EXPECT_FALSE(unpack(nullptr));
+            EXPECT_EQ(full.hits(), 1);
+        }
+        EXPECT_EQ(lastWriteCause(), WriteCause::DiskFull);
         EXPECT_FALSE(QFileInfo::exists(dest));
         EXPECT_TRUE(unpack(&why)) << why.toStdString();
         EXPECT_TRUE(QFileInfo(dest).isDir());

@@ -92,7 +92,8 @@ public:
 
 private:
     void idle() {
-        if (saying_ || gAsking > 0 || QThread::currentThread() != thread()) return;
+        // Runs in the watch's own thread (the connection's context), the program's window thread.
+        if (saying_ || gAsking > 0) return;
         // Input given while no loop ran (a handler called directly) ends with the first loop.
         const int level = QThread::currentThread()->loopLevel();
         if (level > std::max(inputLevel_, 1)) return;
