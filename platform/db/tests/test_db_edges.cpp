@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -381,4 +382,55 @@ TEST(DbErrorTest, AnErrorNamesItsCauseAndLeavesItForTheCaller) {
         EXPECT_EQ(e.advice(), c.advice);
     }
     qx::setLastWriteCause(WriteCause::None);
+}
+
+// The library's own default rounds are process-wide and a tool may set them to none: a connection
+// of the program that keeps the library's default then has no rounds to derive a key with, and
+// gives the passphrase to the library as it is, which keys the file itself (with no rounds, the
+// library's key is its own, whatever the passphrase). No key is derived here, and the file made
+// is ciphered all the same and opens again.
+TEST_F(DbEdgesTest, WithoutRoundsTheLibraryKeysTheFileFromThePassphrase) {
+    const int was = defaultKdfIterations();
+    setDefaultKdfIterations(0);
+    sqlite3 *tool = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &tool), SQLITE_OK);
+    const auto libraryRounds = [tool] {
+        int rounds = -1;
+        sqlite3_exec(
+            tool, "PRAGMA cipher_default_kdf_iter",
+            [](void *out, int, char **values, char **) {
+                *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : -1;
+                return 0;
+            },
+            &rounds, nullptr);
+        return rounds;
+    };
+    const int libraryWas = libraryRounds();
+    ASSERT_GT(libraryWas, 0);
+    const auto restore = qScopeGuard([&] {
+        const QByteArray back = "PRAGMA cipher_default_kdf_iter = " + QByteArray::number(libraryWas);
+        sqlite3_exec(tool, back.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(tool);
+        setDefaultKdfIterations(was);
+    });
+    ASSERT_EQ(sqlite3_exec(tool, "PRAGMA cipher_default_kdf_iter = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(libraryRounds(), 0);
+
+    const QString file = dir.filePath(QStringLiteral("none.db"));
+    const int derived = keysDerived();
+    {
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE Z (V TEXT); INSERT INTO Z VALUES ('none');"));
+    }
+    for (const char *attempt : {"first", "again"}) {
+        SCOPED_TRACE(attempt);
+        Connection again;
+        again.open(file, QStringLiteral("secret"));
+        EXPECT_EQ(Query(again, QStringLiteral("select V from Z")).scalar().toString(), QStringLiteral("none"));
+    }
+    EXPECT_EQ(keysDerived(), derived);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NE(f.read(16), QByteArray("SQLite format 3", 16));  // plain read: the file's header, ciphered or not
 }
