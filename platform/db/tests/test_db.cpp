@@ -263,23 +263,33 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
             ASSERT_EQ(f.write(c.bytes), c.bytes.size());
         }
         const QByteArray before = fileHash(file);
-        // No cause an earlier row left stands in for this file's own.
-        qx::setLastWriteCause(qx::WriteCause::None);
-        Connection other;
-        try {
-            other.open(file, c.key, mode);
-            ADD_FAILURE() << "opened";
-        } catch (const Error &e) {
-            EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
-            EXPECT_EQ(e.code(), 26);  // SQLITE_NOTADB: no database the key opens, whatever the file shows
-            // The library's refusal, when the file is there to be made a database if missing.
-            EXPECT_EQ(e.message(), (mode == Connection::OpenExisting ? c.said : keyRefused) + file);
-            EXPECT_EQ(failureText(e, QStringLiteral("--数据库联结错误!--")),
-                      QStringLiteral("--数据库联结错误!--\n原因：") + qx::causeText(c.cause));
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        // The second opening (its key, if derived, given again as the first derived it) sees the same.
+        for (const char *attempt : {"first", "again"}) {
+            SCOPED_TRACE(attempt);
+            // No cause an earlier row left stands in for this file's own.
+            qx::setLastWriteCause(qx::WriteCause::None);
+            Connection other;
+            try {
+                other.open(file, c.key, mode);
+                ADD_FAILURE() << "opened";
+            } catch (const Error &e) {
+                EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
+                EXPECT_EQ(e.code(), 26);  // SQLITE_NOTADB: no database the key opens, whatever the file shows
+                EXPECT_EQ(e.systemError(), 0);  // no call of the system failed
+                // The library's refusal, when the file is there to be made a database if missing.
+                EXPECT_EQ(e.message(), (mode == Connection::OpenExisting ? c.said : keyRefused) + file);
+                EXPECT_EQ(failureText(e, QStringLiteral("--数据库联结错误!--")),
+                          QStringLiteral("--数据库联结错误!--\n原因：") + qx::causeText(c.cause));
+            }
+            // A caller that says the failure under its own words finds the same cause.
+            EXPECT_EQ(qx::causeText(qx::lastWriteCause()).toStdString(), qx::causeText(c.cause).toStdString());
+            EXPECT_FALSE(other.isOpen());
+            EXPECT_EQ(fileHash(file), before);
+            EXPECT_EQ(QFileInfo(file).size(), c.bytes.isNull() ? QFileInfo(plain).size() : c.bytes.size());
+            // Nothing made beside it (no journal).
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
         }
-        EXPECT_FALSE(other.isOpen());
-        EXPECT_EQ(fileHash(file), before);
-        EXPECT_EQ(QFileInfo(file).size(), c.bytes.isNull() ? QFileInfo(plain).size() : c.bytes.size());
     }
 
     // Cut short after its schema: the lost pages are found by the read that needs them.
