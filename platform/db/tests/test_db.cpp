@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 #include <functional>
 #include <future>
+#include <latch>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +128,27 @@ TEST_F(DbTest, AFilesKeyIsDerivedOnceForItsSaltAndPassphrase) {
     // What one connection writes the other reads.
     Query(first, QStringLiteral("insert into T (ID,N) values ('b',8)")).exec();
     EXPECT_EQ(Query(second, QStringLiteral("select sum(N) from T")).scalar().toInt(), 15);
+}
+
+// Connections opened at once in several threads (the data module's, the update check's) derive
+// the file's key once between them: the others wait for it and are keyed with it, and every one
+// reads what was written.
+TEST_F(DbTest, AFilesKeyIsDerivedOnceForConnectionsOpenedAtOnce) {
+    Query(conn, QStringLiteral("insert into T (ID,N) values ('a',5)")).exec();
+    conn.close();
+    const int before = keysDerived();
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::vector<std::future<int>> reads;
+    for (int i = 0; i < kThreads; ++i)
+        reads.push_back(std::async(std::launch::async, [&] {
+            start.arrive_and_wait();
+            Connection c;
+            c.open(path, QStringLiteral("secret"));
+            return Query(c, QStringLiteral("select N from T")).scalar().toInt();
+        }));
+    for (auto &r : reads) EXPECT_EQ(r.get(), 5);
+    EXPECT_EQ(keysDerived(), before + 1);
 }
 
 // A database that cannot be opened says why, in the cause the operator reads: a folder that is
