@@ -391,7 +391,6 @@ TEST(DbErrorTest, AnErrorNamesItsCauseAndLeavesItForTheCaller) {
 // is ciphered all the same and opens again.
 TEST_F(DbEdgesTest, WithoutRoundsTheLibraryKeysTheFileFromThePassphrase) {
     const int was = defaultKdfIterations();
-    setDefaultKdfIterations(0);
     sqlite3 *tool = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &tool), SQLITE_OK);
     const auto libraryRounds = [tool] {
@@ -406,13 +405,14 @@ TEST_F(DbEdgesTest, WithoutRoundsTheLibraryKeysTheFileFromThePassphrase) {
         return rounds;
     };
     const int libraryWas = libraryRounds();
-    ASSERT_GT(libraryWas, 0);
     const auto restore = qScopeGuard([&] {
         const QByteArray back = "PRAGMA cipher_default_kdf_iter = " + QByteArray::number(libraryWas);
         sqlite3_exec(tool, back.constData(), nullptr, nullptr, nullptr);
         sqlite3_close(tool);
         setDefaultKdfIterations(was);
     });
+    ASSERT_GT(libraryWas, 0);
+    setDefaultKdfIterations(0);
     ASSERT_EQ(sqlite3_exec(tool, "PRAGMA cipher_default_kdf_iter = 0", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_EQ(libraryRounds(), 0);
 
