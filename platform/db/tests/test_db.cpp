@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 #include <functional>
 #include <future>
+#include <latch>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +128,27 @@ TEST_F(DbTest, AFilesKeyIsDerivedOnceForItsSaltAndPassphrase) {
     // What one connection writes the other reads.
     Query(first, QStringLiteral("insert into T (ID,N) values ('b',8)")).exec();
     EXPECT_EQ(Query(second, QStringLiteral("select sum(N) from T")).scalar().toInt(), 15);
+}
+
+// Connections opened at once in several threads (the data module's, the update check's) derive
+// the file's key once between them: the others wait for it and are keyed with it, and every one
+// reads what was written.
+TEST_F(DbTest, AFilesKeyIsDerivedOnceForConnectionsOpenedAtOnce) {
+    Query(conn, QStringLiteral("insert into T (ID,N) values ('a',5)")).exec();
+    conn.close();
+    const int before = keysDerived();
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::vector<std::future<int>> reads;
+    for (int i = 0; i < kThreads; ++i)
+        reads.push_back(std::async(std::launch::async, [&] {
+            start.arrive_and_wait();
+            Connection c;
+            c.open(path, QStringLiteral("secret"));
+            return Query(c, QStringLiteral("select N from T")).scalar().toInt();
+        }));
+    for (auto &r : reads) EXPECT_EQ(r.get(), 5);
+    EXPECT_EQ(keysDerived(), before + 1);
 }
 
 // A database that cannot be opened says why, in the cause the operator reads: a folder that is
@@ -263,23 +286,33 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
             ASSERT_EQ(f.write(c.bytes), c.bytes.size());
         }
         const QByteArray before = fileHash(file);
-        // No cause an earlier row left stands in for this file's own.
-        qx::setLastWriteCause(qx::WriteCause::None);
-        Connection other;
-        try {
-            other.open(file, c.key, mode);
-            ADD_FAILURE() << "opened";
-        } catch (const Error &e) {
-            EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
-            EXPECT_EQ(e.code(), 26);  // SQLITE_NOTADB: no database the key opens, whatever the file shows
-            // The library's refusal, when the file is there to be made a database if missing.
-            EXPECT_EQ(e.message(), (mode == Connection::OpenExisting ? c.said : keyRefused) + file);
-            EXPECT_EQ(failureText(e, QStringLiteral("--数据库联结错误!--")),
-                      QStringLiteral("--数据库联结错误!--\n原因：") + qx::causeText(c.cause));
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        // The second opening (its key, if derived, given again as the first derived it) sees the same.
+        for (const char *attempt : {"first", "again"}) {
+            SCOPED_TRACE(attempt);
+            // No cause an earlier row left stands in for this file's own.
+            qx::setLastWriteCause(qx::WriteCause::None);
+            Connection other;
+            try {
+                other.open(file, c.key, mode);
+                ADD_FAILURE() << "opened";
+            } catch (const Error &e) {
+                EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
+                EXPECT_EQ(e.code(), 26);  // SQLITE_NOTADB: no database the key opens, whatever the file shows
+                EXPECT_EQ(e.systemError(), 0);  // no call of the system failed
+                // The library's refusal, when the file is there to be made a database if missing.
+                EXPECT_EQ(e.message(), (mode == Connection::OpenExisting ? c.said : keyRefused) + file);
+                EXPECT_EQ(failureText(e, QStringLiteral("--数据库联结错误!--")),
+                          QStringLiteral("--数据库联结错误!--\n原因：") + qx::causeText(c.cause));
+            }
+            // A caller that says the failure under its own words finds the same cause.
+            EXPECT_EQ(qx::causeText(qx::lastWriteCause()).toStdString(), qx::causeText(c.cause).toStdString());
+            EXPECT_FALSE(other.isOpen());
+            EXPECT_EQ(fileHash(file), before);
+            EXPECT_EQ(QFileInfo(file).size(), c.bytes.isNull() ? QFileInfo(plain).size() : c.bytes.size());
+            // Nothing made beside it (no journal).
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
         }
-        EXPECT_FALSE(other.isOpen());
-        EXPECT_EQ(fileHash(file), before);
-        EXPECT_EQ(QFileInfo(file).size(), c.bytes.isNull() ? QFileInfo(plain).size() : c.bytes.size());
     }
 
     // Cut short after its schema: the lost pages are found by the read that needs them.

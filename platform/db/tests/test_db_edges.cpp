@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -329,4 +331,106 @@ TEST_F(DbEdgesTest, APathHoldingNoRegularFileIsRefusedAsNoDatabase) {
     EXPECT_EQ(QFileInfo::exists(QStringLiteral("/dev/null-journal")), journalBesideTheDevice);
     EXPECT_TRUE(QFileInfo(device).isSymLink());
     EXPECT_EQ(held(), QStringLiteral("old"));
+}
+
+// An error names its cause from what raised it: a file's state given with it stands whatever the
+// code says, else the code and the system's error say it. The cause is left for a caller that
+// says the failure under its own words, and an error that names none leaves an earlier one as it
+// was. An error raised for what a file shows carries no system error: no call of the system failed.
+TEST(DbErrorTest, AnErrorNamesItsCauseAndLeavesItForTheCaller) {
+    using qx::WriteCause;
+    const QString advice = QStringLiteral("请关闭使用该文件的程序后再试。");
+    const struct {
+        const char *name;
+        std::function<Error()> raise;
+        int code;
+        int systemError;
+        WriteCause cause;
+        WriteCause left;  // the thread's last cause after it (InUse was left before)
+        QString advice;
+    } cases[] = {
+        {"a full disk by its code", [] { return Error(QStringLiteral("m"), SQLITE_FULL); }, SQLITE_FULL, 0,
+         WriteCause::DiskFull, WriteCause::DiskFull, {}},
+        {"a refused opening by the system's error", [] { return Error(QStringLiteral("m"), SQLITE_CANTOPEN, EROFS); },
+         SQLITE_CANTOPEN, EROFS, WriteCause::ReadOnly, WriteCause::ReadOnly, {}},
+        {"a refused opening without one", [] { return Error(QStringLiteral("m"), SQLITE_CANTOPEN); }, SQLITE_CANTOPEN, 0,
+         WriteCause::None, WriteCause::InUse, {}},
+        {"a constraint", [] { return Error(QStringLiteral("m"), SQLITE_CONSTRAINT); }, SQLITE_CONSTRAINT, 0,
+         WriteCause::None, WriteCause::InUse, {}},
+        {"an empty file, whatever the code", [] { return Error::ofFile(QStringLiteral("m"), SQLITE_NOTADB, WriteCause::Empty); },
+         SQLITE_NOTADB, 0, WriteCause::Empty, WriteCause::Empty, {}},
+        {"a file missing", [] { return Error::ofFile(QStringLiteral("m"), SQLITE_CANTOPEN, WriteCause::NoFile); },
+         SQLITE_CANTOPEN, 0, WriteCause::NoFile, WriteCause::NoFile, {}},
+        {"a file of no state, its code says it",
+         [] { return Error::ofFile(QStringLiteral("m"), SQLITE_NOTADB, WriteCause::None); }, SQLITE_NOTADB, 0,
+         WriteCause::KeyRefused, WriteCause::KeyRefused, {}},
+        {"a file of no state, nor its code",
+         [] { return Error::ofFile(QStringLiteral("m"), SQLITE_CANTOPEN, WriteCause::None); }, SQLITE_CANTOPEN, 0,
+         WriteCause::None, WriteCause::InUse, {}},
+        {"a refusal with what to do", [&] { return Error::refusal(QStringLiteral("m"), advice); }, SQLITE_CANTOPEN, 0,
+         WriteCause::None, WriteCause::InUse, advice},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::setLastWriteCause(WriteCause::InUse);
+        const Error e = c.raise();
+        EXPECT_EQ(e.message(), QStringLiteral("m"));
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.systemError(), c.systemError);
+        EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
+        EXPECT_EQ(qx::causeText(qx::lastWriteCause()).toStdString(), qx::causeText(c.left).toStdString());
+        EXPECT_EQ(e.advice(), c.advice);
+    }
+    qx::setLastWriteCause(WriteCause::None);
+}
+
+// The library's own default rounds are process-wide and a tool may set them to none: a connection
+// of the program that keeps the library's default then has no rounds to derive a key with, and
+// gives the passphrase to the library as it is, which keys the file itself (with no rounds, the
+// library's key is its own, whatever the passphrase). No key is derived here, and the file made
+// is ciphered all the same and opens again.
+TEST_F(DbEdgesTest, WithoutRoundsTheLibraryKeysTheFileFromThePassphrase) {
+    const int was = defaultKdfIterations();
+    sqlite3 *tool = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &tool), SQLITE_OK);
+    const auto libraryRounds = [tool] {
+        int rounds = -1;
+        sqlite3_exec(
+            tool, "PRAGMA cipher_default_kdf_iter",
+            [](void *out, int, char **values, char **) {
+                *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : -1;
+                return 0;
+            },
+            &rounds, nullptr);
+        return rounds;
+    };
+    const int libraryWas = libraryRounds();
+    const auto restore = qScopeGuard([&] {
+        const QByteArray back = "PRAGMA cipher_default_kdf_iter = " + QByteArray::number(libraryWas);
+        sqlite3_exec(tool, back.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(tool);
+        setDefaultKdfIterations(was);
+    });
+    ASSERT_GT(libraryWas, 0);
+    setDefaultKdfIterations(0);
+    ASSERT_EQ(sqlite3_exec(tool, "PRAGMA cipher_default_kdf_iter = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(libraryRounds(), 0);
+
+    const QString file = dir.filePath(QStringLiteral("none.db"));
+    const int derived = keysDerived();
+    {
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE Z (V TEXT); INSERT INTO Z VALUES ('none');"));
+    }
+    for (const char *attempt : {"first", "again"}) {
+        SCOPED_TRACE(attempt);
+        Connection again;
+        again.open(file, QStringLiteral("secret"));
+        EXPECT_EQ(Query(again, QStringLiteral("select V from Z")).scalar().toString(), QStringLiteral("none"));
+    }
+    EXPECT_EQ(keysDerived(), derived);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NE(f.read(16), QByteArray("SQLite format 3", 16));  // plain read: the file's header, ciphered or not
 }

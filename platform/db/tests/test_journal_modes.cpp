@@ -139,30 +139,36 @@ TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
         ToolConnection tool(path);
         ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
     }
-    static int systemAnswer = 0, laterAnswer = 0;
+    static int systemAnswer = 0, laterAnswer = 0, layerAnswer = 0;
     static bool refusedOnce = false;
     // `later`: what the system answers to the calls after the first it refused (the library's
-    // clean-up of the failed step); the first refusal is the cause.
+    // clean-up of the failed step); the first refusal is the cause. `full`: the file layer answers
+    // the refused write as the disk being full (a short write), not as a failed one; the library
+    // then says so in its own words, and its code is the one kept.
     const struct {
         int error;
         int later;
         qx::WriteCause cause;
         const char *said;
+        bool full = false;
     } cases[] = {
         {EIO, EIO, qx::WriteCause::DeviceError, "磁盘读写错误"},
         {ENOSPC, ENOSPC, qx::WriteCause::DiskFull, "磁盘空间不足"},
         {ENOSPC, EIO, qx::WriteCause::DiskFull, "磁盘空间不足"},
+        {ENOSPC, ENOSPC, qx::WriteCause::DiskFull, "磁盘空间不足", true},
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(std::string(k.said) + (k.later != k.error ? ", then another answer" : ""));
+        SCOPED_TRACE(std::string(k.said) + (k.later != k.error ? ", then another answer" : "") +
+                     (k.full ? ", answered as a full disk" : ""));
         systemAnswer = k.error;
         laterAnswer = k.later;
+        layerAnswer = k.full ? SQLITE_FULL : 0;
         refusedOnce = false;
         const StepsInstalled steps;
         StepVfs::fail = [](char call) {
             if (call == 'a' || (call != 'w' && !refusedOnce)) return SQLITE_OK;
             errno = std::exchange(refusedOnce, true) ? laterAnswer : systemAnswer;
-            return StepVfs::refusal(call);
+            return layerAnswer != 0 && call == 'w' ? layerAnswer : StepVfs::refusal(call);
         };
         StepVfs::armed = true;
         Connection c;
@@ -170,7 +176,10 @@ TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
             c.open(path, kKey);
             ADD_FAILURE() << "a file that could not leave WAL was opened";
         } catch (const Error &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal: disk I/O error").arg(path));
+            EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal: %2")
+                                       .arg(path, k.full ? QStringLiteral("database or disk is full") : QStringLiteral("disk I/O error")));
+            EXPECT_EQ(e.code(), k.full ? SQLITE_FULL : SQLITE_IOERR);
+            EXPECT_TRUE(e.advice().isEmpty());
             EXPECT_EQ(e.systemError(), k.error);
             EXPECT_EQ(e.cause(), k.cause);
             const QString said = withCause(QStringLiteral("打开失败"), e);
