@@ -3,6 +3,7 @@
 #include "qx/db/KeyDerivation.h"
 #include "qx/testing/ChildRun.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/Support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -126,6 +127,32 @@ TEST_F(DbTest, AFilesKeyIsDerivedOnceForItsSaltAndPassphrase) {
     // What one connection writes the other reads.
     Query(first, QStringLiteral("insert into T (ID,N) values ('b',8)")).exec();
     EXPECT_EQ(Query(second, QStringLiteral("select sum(N) from T")).scalar().toInt(), 15);
+}
+
+// The count of keys derived is the process's own: a run of the program that has opened nothing
+// has derived none, and a file opened twice is derived for once. Read in a fresh run of this
+// program, which the count of every test before would stand in for otherwise.
+TEST(KeyCount, AFreshProcessCountsOnlyTheKeysItDerives) {
+    if (qEnvironmentVariableIsSet("QX_TEST_FRESH_KEY_COUNT")) {
+        EXPECT_EQ(keysDerived(), 0);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("k.db"));
+        {
+            Connection made;
+            made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+            made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+        }
+        EXPECT_EQ(keysDerived(), 0);  // a new file's key is the library's to derive
+        Connection first, second;
+        first.open(file, QStringLiteral("secret"));
+        second.open(file, QStringLiteral("secret"));
+        EXPECT_EQ(keysDerived(), 1);
+        return;
+    }
+    QString output;
+    EXPECT_TRUE(qx::testing::runThisProgramAnew(QStringLiteral("KeyCount.AFreshProcessCountsOnlyTheKeysItDerives"),
+                                                {{QStringLiteral("QX_TEST_FRESH_KEY_COUNT"), QStringLiteral("1")}}, &output))
+        << output.toStdString();
 }
 
 // A database that cannot be opened says why, in the cause the operator reads: a folder that is
@@ -286,6 +313,8 @@ TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
             other.open(file, c.key, mode);
             ADD_FAILURE() << "opened";
         } catch (const Error &e) {
+            // The cause is left behind as well, for a caller that catches any exception.
+            EXPECT_EQ(qx::causeText(qx::lastWriteCause()).toStdString(), qx::causeText(c.cause).toStdString());
             EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
             EXPECT_EQ(e.code(), 26);  // SQLITE_NOTADB: no database the key opens, whatever the file shows
             // The library's refusal, when the file is there to be made a database if missing.
