@@ -415,9 +415,11 @@ TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissin
         const char *name;
         bool removed;     // the file is removed, then the folder made read-only; else the folder is closed
         qx::WriteCause cause;
+        QString said;     // the log's words, the library's own after them for a refusal it made
+        bool whole;       // the words end there
     } cases[] = {
-        {"removed", true, qx::WriteCause::NoFile},
-        {"folder closed", false, qx::WriteCause::NoPermission},
+        {"removed", true, qx::WriteCause::NoFile, QStringLiteral("database file not found: ") + file, true},
+        {"folder closed", false, qx::WriteCause::NoPermission, QStringLiteral("cannot open database %1: ").arg(file), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,13 +443,16 @@ TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissin
                 return QStringLiteral("opened");
             } catch (const Error &e) {
                 if (::access(folderName.constData(), W_OK) == 0) return QStringLiteral("the folder takes writes");
-                return qx::causeText(e.cause());
+                return qx::causeText(e.cause()) + QLatin1Char('\n') + e.message();
             }
         });
         EXPECT_EQ(::chown(folderName.constData(), 0, 0), 0);
         EXPECT_EQ(::chmod(folderName.constData(), 0755), 0);
         EXPECT_TRUE(run.ended);
-        EXPECT_EQ(run.answer.toStdString(), qx::causeText(c.cause).toStdString());
+        const QString cause = run.answer.section(QLatin1Char('\n'), 0, 0);
+        const QString said = run.answer.section(QLatin1Char('\n'), 1);
+        EXPECT_EQ(cause.toStdString(), qx::causeText(c.cause).toStdString());
+        EXPECT_EQ((c.whole ? said : said.left(c.said.size())).toStdString(), c.said.toStdString());
     }
     EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
 }
