@@ -331,7 +331,7 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
                             qx::WriteCause::Empty);
     // A file shorter than the smallest page a database has is none either, and the library would
     // take it for a new database as it takes an empty one, writing over it at the first save.
-    if (mode == OpenExisting && file.isFile() && file.size() > 0 && file.size() < kSmallestPage)
+    if (mode == OpenExisting && file.isFile() && file.size() < kSmallestPage)
         throw Error::ofFile(QStringLiteral("database file is shorter than a page: %1").arg(path), SQLITE_NOTADB,
                             qx::WriteCause::NotDatabase);
     // What the system answers to opening the file for writing, when a test brings a refusal about.
@@ -453,7 +453,7 @@ void Connection::execScript(const QString &sql) {
     // Only a script of one statement has nothing left to run after the commit it made.
     QString one = sql.trimmed();
     if (one.endsWith(QLatin1Char(';'))) one.chop(1);
-    if (rc != SQLITE_OK && !one.contains(QLatin1Char(';')) && madeAnyway(db, rc)) {
+    if (!one.contains(QLatin1Char(';')) && madeAnyway(db, rc)) {
         sqlite3_free(err);
         return;
     }

@@ -498,11 +498,10 @@ bool PendingSave::finish(QString *error) {
         // (gone with its folder, a medium taken out or swapped) never landed, and its rename fails.
         // The rename syncs its folder: the file is in place on the disk before the record goes.
         if (knownLanded(f.staged, f.fingerprint)) continue;
-        bool renamed = false;
-        {
+        const bool renamed = [&] {
             const detail::FolderSyncEndsACommit ends;
-            renamed = qx::renameFile(f.staged, f.target, error);
-        }
+            return qx::renameFile(f.staged, f.target, error);
+        }();
         if (!renamed) {
             // Renamed, but its folder's sync failed: the file is in its target's place, and the
             // save goes on as landed (its rows cleared, its marks kept), with the doubt about the

@@ -3,6 +3,7 @@
 #include "qx/db/KeyDerivation.h"
 #include "qx/testing/ChildRun.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/Support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -151,6 +152,32 @@ TEST_F(DbTest, AFilesKeyIsDerivedOnceForConnectionsOpenedAtOnce) {
     EXPECT_EQ(keysDerived(), before + 1);
 }
 
+// The count of keys derived is the process's own: a run of the program that has opened nothing
+// has derived none, and a file opened twice is derived for once. Read in a fresh run of this
+// program, which the count of every test before would stand in for otherwise.
+TEST(KeyCount, AFreshProcessCountsOnlyTheKeysItDerives) {
+    if (qEnvironmentVariableIsSet("QX_TEST_FRESH_KEY_COUNT")) {
+        EXPECT_EQ(keysDerived(), 0);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("k.db"));
+        {
+            Connection made;
+            made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+            made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+        }
+        EXPECT_EQ(keysDerived(), 0);  // a new file's key is the library's to derive
+        Connection first, second;
+        first.open(file, QStringLiteral("secret"));
+        second.open(file, QStringLiteral("secret"));
+        EXPECT_EQ(keysDerived(), 1);
+        return;
+    }
+    QString output;
+    EXPECT_TRUE(qx::testing::runThisProgramAnew(QStringLiteral("KeyCount.AFreshProcessCountsOnlyTheKeysItDerives"),
+                                                {{QStringLiteral("QX_TEST_FRESH_KEY_COUNT"), QStringLiteral("1")}}, &output))
+        << output.toStdString();
+}
+
 // A database that cannot be opened says why, in the cause the operator reads: a folder that is
 // gone (found by the opening itself and by the library), and the system refusing to open the file
 // for writing because the disk is full, the medium is read-only or the user may not write there.
@@ -165,30 +192,34 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
         int refused;  // the system's answer to opening the file for writing (0: the real one)
         qx::WriteCause cause;
         const char *said;  // how the log's words begin, "%1" the database's path
+        // The system error the refusal carries: a caller that passes the failure on under its own
+        // words (its code and system error) still names a cause the system gave.
+        int systemError;
     };
     const char *const notFound = "database file not found: %1";
     const char *const forWriting = "cannot open database %1 for writing";
     const char *const libraryRefused = "cannot open database %1: ";
     const Case cases[] = {
-        {"folder gone", gone, Connection::OpenExisting, 0, qx::WriteCause::NoFolder, notFound},
-        {"folder gone, created", gone, Connection::CreateIfMissing, 0, qx::WriteCause::NoFolder, libraryRefused},
-        {"disk full", path, Connection::OpenExisting, ENOSPC, qx::WriteCause::DiskFull, forWriting},
-        {"read-only medium", path, Connection::OpenExisting, EROFS, qx::WriteCause::ReadOnly, forWriting},
-        {"no permission", path, Connection::OpenExisting, EACCES, qx::WriteCause::NoPermission, forWriting},
+        {"folder gone", gone, Connection::OpenExisting, 0, qx::WriteCause::NoFolder, notFound, ENOENT},
+        {"folder gone, created", gone, Connection::CreateIfMissing, 0, qx::WriteCause::NoFolder, libraryRefused, ENOENT},
+        {"disk full", path, Connection::OpenExisting, ENOSPC, qx::WriteCause::DiskFull, forWriting, ENOSPC},
+        {"read-only medium", path, Connection::OpenExisting, EROFS, qx::WriteCause::ReadOnly, forWriting, EROFS},
+        {"no permission", path, Connection::OpenExisting, EACCES, qx::WriteCause::NoPermission, forWriting, EACCES},
         {"no permission, created", dir.path() + QStringLiteral("/new.db"), Connection::CreateIfMissing, EACCES,
-         qx::WriteCause::NoPermission, forWriting},
+         qx::WriteCause::NoPermission, forWriting, EACCES},
+        // The file's absence is what the opening's own look found: no system answer stands for it.
         {"file missing", dir.path() + QStringLiteral("/missing.db"), Connection::OpenExisting, 0, qx::WriteCause::NoFile,
-         notFound},
+         notFound, 0},
         {"folder in its place", dir.path() + QStringLiteral("/folder.db"), Connection::OpenExisting, 0,
-         qx::WriteCause::FolderInWay, libraryRefused},
+         qx::WriteCause::FolderInWay, libraryRefused, EISDIR},
         // A folder the system shows without a size (one of its own, reached through a link) is a
         // folder all the same, no empty file.
         {"folder of no size in its place", dir.path() + QStringLiteral("/system.db"), Connection::OpenExisting, 0,
-         qx::WriteCause::FolderInWay, libraryRefused},
+         qx::WriteCause::FolderInWay, libraryRefused, EISDIR},
         // A folder that no look reaches (a link to itself) is gone as well, whatever the system
         // answered the look.
         {"folder a link to itself", dir.path() + QStringLiteral("/loop/t.db"), Connection::OpenExisting, 0,
-         qx::WriteCause::NoFolder, notFound},
+         qx::WriteCause::NoFolder, notFound, ENOENT},
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.db")));
     ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/loop"), dir.path() + QStringLiteral("/loop")));
@@ -199,6 +230,9 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         qx::WriteCause cause = qx::WriteCause::InUse;  // none of the expected ones
+        qx::WriteCause left = qx::WriteCause::InUse;
+        // No cause an earlier row left stands in for this one's own.
+        qx::setLastWriteCause(qx::WriteCause::None);
         {
             qx::testing::FileFault refused(qx::FileStep::Open, c.refused, QFileInfo(c.path).fileName());
             Connection other;
@@ -207,7 +241,13 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
                 ADD_FAILURE() << "opened";
             } catch (const Error &e) {
                 cause = e.cause();
+                left = qx::lastWriteCause();
                 EXPECT_EQ(e.code(), 14);  // SQLITE_CANTOPEN, whatever the cause
+                EXPECT_EQ(e.systemError(), c.systemError);
+                if (c.systemError != 0) {
+                    const Error passedOn(QStringLiteral("初始化信息:") + e.message(), e.code(), e.systemError());
+                    EXPECT_EQ(qx::causeText(passedOn.cause()).toStdString(), qx::causeText(c.cause).toStdString());
+                }
                 const QString said = QString::fromLatin1(c.said).arg(c.path);
                 EXPECT_EQ(e.message().left(said.size()), said);
                 // The words end there, but for the library's own after the path.
@@ -218,9 +258,12 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
             EXPECT_FALSE(other.isOpen());
         }
         EXPECT_EQ(qx::causeText(cause).toStdString(), qx::causeText(c.cause).toStdString());
+        // A caller that catches the failure as any exception reads the same cause.
+        EXPECT_EQ(qx::causeText(left).toStdString(), qx::causeText(c.cause).toStdString());
         EXPECT_EQ(fileHash(path), before);
     }
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/new.db")));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/gone")));
     // Without the refusal the same file opens.
     conn.open(path, QStringLiteral("secret"));
     EXPECT_EQ(count(), 0);
@@ -403,9 +446,11 @@ TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissin
         const char *name;
         bool removed;     // the file is removed, then the folder made read-only; else the folder is closed
         qx::WriteCause cause;
+        QString said;     // the log's words, the library's own after them for a refusal it made
+        bool whole;       // the words end there
     } cases[] = {
-        {"removed", true, qx::WriteCause::NoFile},
-        {"folder closed", false, qx::WriteCause::NoPermission},
+        {"removed", true, qx::WriteCause::NoFile, QStringLiteral("database file not found: ") + file, true},
+        {"folder closed", false, qx::WriteCause::NoPermission, QStringLiteral("cannot open database %1: ").arg(file), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,13 +474,16 @@ TEST_F(DbTest, ADatabaseRemovedAsItOpensFromAFolderThatRefusesWritesIsSaidMissin
                 return QStringLiteral("opened");
             } catch (const Error &e) {
                 if (::access(folderName.constData(), W_OK) == 0) return QStringLiteral("the folder takes writes");
-                return qx::causeText(e.cause());
+                return qx::causeText(e.cause()) + QLatin1Char('\n') + e.message();
             }
         });
         EXPECT_EQ(::chown(folderName.constData(), 0, 0), 0);
         EXPECT_EQ(::chmod(folderName.constData(), 0755), 0);
         EXPECT_TRUE(run.ended);
-        EXPECT_EQ(run.answer.toStdString(), qx::causeText(c.cause).toStdString());
+        const QString cause = run.answer.section(QLatin1Char('\n'), 0, 0);
+        const QString said = run.answer.section(QLatin1Char('\n'), 1);
+        EXPECT_EQ(cause.toStdString(), qx::causeText(c.cause).toStdString());
+        EXPECT_EQ((c.whole ? said : said.left(c.said.size())).toStdString(), c.said.toStdString());
     }
     EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
 }

@@ -522,20 +522,41 @@ TEST_F(JointTest, AFolderSyncRefusedAfterAJournalIsRemovedLeavesTheCommitMade) {
 
 // The disk refuses the folder's sync after each commit's journal is removed: a statement that
 // committed answers as made with the doubt kept; one that failed on its own (the database full,
-// no file failing) rolls back, removing its journal too, and fails with no doubt kept.
+// no file failing) rolls back, removing its journal too, and fails with its own cause and no doubt
+// kept. The same whether the statement runs alone, as a query that keeps rows or as a script.
 TEST_F(JointTest, OnlyACommitsRemovedJournalMakesAStatementWhoseFolderSyncFailed) {
     openBoth(dir.path());
     const qint64 pages = Query(first, QStringLiteral("pragma page_count")).scalar().toLongLong();
     first.execScript(QStringLiteral("pragma max_page_count=%1").arg(pages + 1));
-    {
-        const qx::testing::CommitSyncRefused refused(EIO);
-        EXPECT_NO_THROW(Query(first, QStringLiteral("update A set V='new'")).exec());
-        EXPECT_EQ(refused.hits(), 1);
-        EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
-        EXPECT_THROW(Query(first, QStringLiteral("insert into A values (zeroblob(1000000))")).exec(), Error);
-        EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    const struct {
+        const char *name;
+        std::function<void(const QString &sql)> run;
+    } ways[] = {
+        {"a statement", [&](const QString &sql) { Query(first, sql).exec(); }},
+        {"a query keeping rows", [&](const QString &sql) { Query(first, sql).open(); }},
+        {"a script", [&](const QString &sql) { first.execScript(sql); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.name);
+        const QString value = QString::fromLatin1(w.name);
+        qx::WriteCause cause = qx::WriteCause::None;
+        {
+            const qx::testing::CommitSyncRefused refused(EIO);
+            EXPECT_NO_THROW(w.run(QStringLiteral("update A set V='%1'").arg(value)));
+            EXPECT_EQ(refused.hits(), 1);
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+            try {
+                w.run(QStringLiteral("insert into A values (zeroblob(1000000))"));
+                ADD_FAILURE() << "a database full took the row";
+            } catch (const Error &e) {
+                cause = e.cause();
+            }
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+        }
+        EXPECT_EQ(qx::causeText(cause).toStdString(), qx::causeText(qx::WriteCause::DiskFull).toStdString());
+        EXPECT_FALSE(first.inTransaction());
+        EXPECT_EQ(Query(first, QStringLiteral("select group_concat(V) from A")).scalar().toString(), value);
     }
-    EXPECT_EQ(Query(first, QStringLiteral("select group_concat(V) from A")).scalar().toString(), QStringLiteral("new"));
 }
 
 // A kill at each step that changes a file inside the commit, then the folder moved, or copied and
