@@ -75,6 +75,18 @@ TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
                  const SheetOps::NamesTogether together(ops);
                  setName(transfer);
              }, transfer, QString()},
+            // A hold judges the name by what it showed when the hold began, however often it is
+            // written in between.
+            {"the name written twice, held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 setName(transfer);
+                 setName(transfer);
+             }, transfer, QString()},
+            {"the name changed and back, held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 setName(transfer);
+                 setName(cash);
+             }, cash, QStringLiteral("01")},
             {"code first, held together", [&] {
                  const SheetOps::NamesTogether together(ops);
                  setCode(QStringLiteral("04"));
