@@ -150,10 +150,10 @@ SheetOps::NamesTogether::~NamesTogether() {
         const auto it = held.find({at.sheet, at.row, at.col});
         return it != held.end() ? it->second : text(at);
     };
-    // Every drop cell declared now, whether it was declared before the hold or within it.
+    // Every drop cell declared now, whether it was declared before the hold or within it (a
+    // declaration stands on cells of the sheet: one whose cell goes goes with it).
     for (int s = 0; s < wb.sheetCount(); ++s)
         for (const auto &[name, code] : wb.dropCodeCells(s, Range(1, 1, wb.cols(s), wb.rows(s)))) {
-            if (!wb.validCell(name.col, name.row, s) || !wb.validCell(code.col, code.row, s)) continue;
             if (text(name) == before(name) || text(code) != before(code)) continue;
             wb.clearRange(s, Range(code.col, code.row, code.col, code.row), ClearKind::Contents);
         }
@@ -167,12 +167,11 @@ void SheetOps::writingNames(int sheet, const Range &area, const std::function<vo
     Workbook &wb = workbook();
     if (namesTogether_ > 0) {
         // Each cell the write may change keeps the text it had before the hold, for a drop cell
-        // declared later in the hold as much as for one declared already.
-        if (wb.validSheet(sheet)) {
-            const Range r = area.normalized();
-            for (int row = std::max(r.r1, 1); row <= std::min(r.r2, wb.rows(sheet) - 1); ++row)
-                for (int col = std::max(r.c1, 1); col <= std::min(r.c2, wb.cols(sheet) - 1); ++col) holdText({col, row, sheet});
-        }
+        // declared later in the hold as much as for one declared already (a sheet that is not
+        // there has no rows).
+        const Range r = area.normalized();
+        for (int row = std::max(r.r1, 1); row <= std::min(r.r2, wb.rows(sheet) - 1); ++row)
+            for (int col = std::max(r.c1, 1); col <= std::min(r.c2, wb.cols(sheet) - 1); ++col) holdText({col, row, sheet});
         write();
         return;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,6 +76,18 @@ TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
                  const SheetOps::NamesTogether together(ops);
                  setName(transfer);
              }, transfer, QString()},
+            // A hold judges the name by what it showed when the hold began, however often it is
+            // written in between.
+            {"the name written twice, held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 setName(transfer);
+                 setName(transfer);
+             }, transfer, QString()},
+            {"the name changed and back, held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 setName(transfer);
+                 setName(cash);
+             }, cash, QStringLiteral("01")},
             {"code first, held together", [&] {
                  const SheetOps::NamesTogether together(ops);
                  setCode(QStringLiteral("04"));
@@ -347,6 +360,49 @@ TEST(DropCodeEdges, EachDeclaredNameOfAHoldOrAnAreaIsJudgedOnItsOwn) {
         EXPECT_NE(ops.GetCellString(2, 5, 0), cash);
         EXPECT_EQ(ops.GetCellString(4, 5, 0), QString());
         EXPECT_EQ(ops.GetCellString(4, 7, 0), QString());
+    }
+}
+
+// A write held together is made once, as the same write outside a hold: the workbook ends with
+// the same cells and has heard as many changes (a formula written again is a change heard again).
+TEST(DropCodeEdges, AWriteHeldTogetherIsMadeOnce) {
+    struct Case {
+        const char *what;
+        std::function<void(WorkbookOps &)> write;
+    };
+    const std::vector<Case> cases{
+        {"a text", [](WorkbookOps &o) { o.SetCellString(2, 3, 0, QStringLiteral("a")); }},
+        {"a number", [](WorkbookOps &o) { o.SetCellDouble(2, 3, 0, 7); }},
+        {"a formula", [](WorkbookOps &o) { o.SetFormula(2, 3, 0, QStringLiteral("1+2")); }},
+        {"a date", [](WorkbookOps &o) { o.SetCellDateTime(2, 3, 0, QStringLiteral("2024-05-01")); }},
+        {"an area cleared", [](WorkbookOps &o) { o.ClearArea(1, 1, 3, 5, 0, ClearKind::Contents); }},
+        {"a block pasted", [](WorkbookOps &o) {
+             o.CopyRange(5, 5, 6, 5);
+             o.Paste(2, 3, 1, 0, 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto filled = [] {
+            auto o = std::make_unique<WorkbookOps>();
+            o->SetFormula(2, 4, 0, QStringLiteral("2*3"));
+            o->SetCellString(5, 5, 0, QStringLiteral("x"));
+            o->SetFormula(6, 5, 0, QStringLiteral("E5"));
+            return o;
+        };
+        const auto plain = filled(), held = filled();
+        const quint64 plainFrom = plain->workbook().revision(), heldFrom = held->workbook().revision();
+        c.write(*plain);
+        {
+            const SheetOps::NamesTogether together(*held);
+            c.write(*held);
+        }
+        EXPECT_GT(plain->workbook().revision(), plainFrom);
+        EXPECT_EQ(held->workbook().revision() - heldFrom, plain->workbook().revision() - plainFrom);
+        for (const auto &[col, row] : {std::pair{2, 3}, {3, 3}, {2, 4}, {5, 5}, {6, 5}}) {
+            EXPECT_EQ(held->GetCellString(col, row, 0), plain->GetCellString(col, row, 0)) << col << "," << row;
+            EXPECT_EQ(held->GetFormula(col, row, 0), plain->GetFormula(col, row, 0)) << col << "," << row;
+        }
     }
 }
 

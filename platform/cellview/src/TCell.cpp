@@ -428,36 +428,35 @@ bool TCellPrivate::passesRules(int col, int row, int s, QString &text) const {
     return true;
 }
 
-bool TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool raiseEvents, bool picked) {
-    if (!editable(col, row, s)) return false;
+void TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool raiseEvents, bool picked) {
+    if (!editable(col, row, s)) return;
     const bool formula = text.startsWith(QLatin1Char('=')) && text.size() > 1;
     if (raiseEvents && formula) {
         int approve = 1;
         emit q->OnAllowInputFormula(col, row, approve);
-        if (approve == 0) return false;
+        if (approve == 0) return;
     }
     if (raiseEvents) {
         int approve = 1;
         emit q->OnEditFinish(text, approve);
-        if (approve == 0) return false;
+        if (approve == 0) return;
     }
     // A list to choose from only: its handlers look up the code of what it holds, so it holds an
     // item of the list or nothing (a name typed or pasted past the list is not taken).
     const cell::InputRule rule = wb.inputRule(col, row, s);
     if (rule.dropStyle == cell::DropStyle::ChooseOnly && !rule.dropItems.isEmpty() && !text.trimmed().isEmpty() &&
         !rule.dropItems.contains(text))
-        return false;
-    if (!passesRules(col, row, s, text)) return false;
+        return;
+    if (!passesRules(col, row, s, text)) return;
     const bool kept = operatorChange({QPoint(col, row)}, s, [&] {
         pushUndo(col, row, s);
         if (wb.enterText(col, row, s, text)) return true;
         if (!undo.empty()) undo.pop_back();
         return false;
     }, picked);
-    if (!kept) return false;
+    if (!kept) return;
     q->viewport()->update();
     emit q->OnOperatorInput();
-    return true;
 }
 
 bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const std::function<bool()> &write, bool picked) {
@@ -562,16 +561,15 @@ void TCellPrivate::takeFocusFromEditor() {
     editor->hide();
 }
 
-bool TCellPrivate::commitEdit() {
-    if (!editing || committing) return true;
+void TCellPrivate::commitEdit() {
+    if (!editing || committing) return;
     committing = true;
     const QString text = editor->text();
     editing = false;
     takeFocusFromEditor();
-    const bool ok = applyOperatorText(editCol, editRow, editSheet, text, true);
+    applyOperatorText(editCol, editRow, editSheet, text, true);
     committing = false;
     q->viewport()->update();
-    return ok;
 }
 
 void TCellPrivate::cancelEdit() {
@@ -621,8 +619,7 @@ void TCellPrivate::openDropList() {
 }
 
 void TCellPrivate::pickDropItem(int col, int row, int s, const QString &item) {
-    // dropped: a pick refused or undone leaves the cells as they were, as the operator sees
-    (void)applyOperatorText(col, row, s, item, true, true);
+    applyOperatorText(col, row, s, item, true, true);
 }
 
 void TCellPrivate::openCalendar() {
@@ -724,17 +721,17 @@ void TCellPrivate::deleteSelection() {
     if (kept) emit q->OnOperatorInput();
 }
 
-bool TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
+void TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
     const int s = sheet();
     const int dc = toCell.x() - fromCell.x(), dr = toCell.y() - fromCell.y();
-    if ((dc == 0 && dr == 0) || wb.options().readOnly) return false;
+    if ((dc == 0 && dr == 0) || wb.options().readOnly) return;
     const Range target(sel.c1 + dc, sel.r1 + dr, sel.c2 + dc, sel.r2 + dr);
-    if (target.c1 < 1 || target.r1 < 1 || target.c2 >= wb.cols(s) || target.r2 >= wb.rows(s)) return false;
+    if (target.c1 < 1 || target.r1 < 1 || target.c2 >= wb.cols(s) || target.r2 >= wb.rows(s)) return;
     // Every cell the move empties or fills must be open to input.
     for (const Range &r : {sel, target})
         for (int row = r.r1; row <= r.r2; ++row)
             for (int col = r.c1; col <= r.c2; ++col)
-                if (!editable(col, row, s)) return false;
+                if (!editable(col, row, s)) return;
     std::vector<QPoint> cells;
     for (int row = sel.r1; row <= sel.r2; ++row)
         for (int col = sel.c1; col <= sel.c2; ++col) cells.emplace_back(col, row);
@@ -748,13 +745,12 @@ bool TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
         (void)wb.paste(s, target.c1, target.r1, block, cell::PasteKind::Contents);
         return true;
     });
-    if (!kept) return false;
+    if (!kept) return;
     sel = target;
     setCursor(QPoint(target.c1, target.r1));
     anchor = cursor();
     q->viewport()->update();
     emit q->OnOperatorInput();
-    return true;
 }
 
 // ---- TCell ----

@@ -88,9 +88,9 @@ public:
             dismiss();
             if (onSheet && pressedSheet) pressedSheet();
         });
-        // Laid over the form round the sheet, it does not outlive the sheet.
+        // Laid over the form round the sheet, it does not outlive the sheet. Hidden, it is closing
+        // (hideEvent); the watch stops at once even where it was never shown.
         QObject::connect(sheet, &QObject::destroyed, this, [this] {
-            closing_ = true;
             qApp->removeEventFilter(watch_);
             this->hide();
             this->deleteLater();

@@ -130,14 +130,14 @@ struct TCellPrivate {
     bool isNumericCell(int col, int row, int sheet) const;
     bool isDateCell(int col, int row, int sheet) const;
     bool beginEdit(const QString &initial, bool byTyping);
-    bool commitEdit();
+    void commitEdit();
     void cancelEdit();
     // Hides the editor, the focus it held going back to the sheet.
     void takeFocusFromEditor();
-    // Runs the checks and events of operator input and writes the text; false when refused or
+    // Runs the checks and events of operator input and writes the text, unless refused or
     // undone. A list to choose from only takes one of its items or nothing. `picked`: the text
     // was chosen from the cell's list, and its handlers hear of it even when the cell held it.
-    bool applyOperatorText(int col, int row, int sheet, QString text, bool raiseEvents, bool picked = false);
+    void applyOperatorText(int col, int row, int sheet, QString text, bool raiseEvents, bool picked = false);
     // The one step of every change the operator makes to cell values (a pick, Delete, typing,
     // a paste, undo, a dragged block): `write` makes it (false: refused, nothing changed). Each
     // drop-list cell among `cells` whose value it changed (or that was `picked`) then raises
@@ -163,7 +163,7 @@ struct TCellPrivate {
     void deleteSelection();
     // The selection copied to the clipboard, then emptied in the one step of Delete.
     void cutSelection();
-    bool moveBlock(QPoint fromCell, QPoint toCell);
+    void moveBlock(QPoint fromCell, QPoint toCell);
 
     // Printing.
     QString tr(const char *zh, const char *en) const;

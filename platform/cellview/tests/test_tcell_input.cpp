@@ -2,6 +2,7 @@
 // mouse events.
 #include "SampleSheet.h"
 #include "qx/cellview/TCell.h"
+#include "../src/TCellPopup.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTabBar>
@@ -604,6 +606,35 @@ TEST(TCellPopupHost, ACalendarGoesWhenThePageHoldingItsSheetIsHidden) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !calendar(); }));
     page->show();
     EXPECT_FALSE(calendar() && calendar()->isVisible());
+}
+
+// The pop-up alone, over a sheet of any kind, opened over the form round a sheet too low to hold
+// it or not opened yet: it goes with the sheet deleted under it (hidden at once, then deleted), and
+// a press on the form after that is no press for the sheet gone.
+TEST(TCellPopupHost, APopUpGoesWithTheSheetDeletedUnderIt) {
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened ? "opened over the form" : "not opened");
+        QWidget form;
+        form.resize(400, 400);
+        auto *sheet = new QAbstractScrollArea(&form);
+        sheet->setGeometry(0, 0, 300, 40);
+        form.show();
+        QApplication::processEvents();
+        int pressesOnSheet = 0;
+        auto *list = new cellview::CellPopup<QListWidget>(sheet, [&] { ++pressesOnSheet; });
+        const QPointer<QWidget> popup = list;
+        if (opened) {
+            list->open(QRect(10, 10, 50, 20), QSize(100, 150));
+            ASSERT_TRUE(popup->isVisible());
+            ASSERT_EQ(popup->parentWidget(), &form);  // the sheet cannot hold it
+        }
+        delete sheet;
+        EXPECT_FALSE(popup && popup->isVisible());
+        QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(350, 350));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !popup; }));
+        EXPECT_EQ(pressesOnSheet, 0);
+        EXPECT_TRUE(form.findChildren<QListWidget *>().isEmpty());
+    }
 }
 
 TEST_F(TCellInput, MouseEventsButtonCellsAndColumnResizing) {
