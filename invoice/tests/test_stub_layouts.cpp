@@ -301,7 +301,12 @@ TEST_F(StubTest, ATemplateThatDoesNotOpenIsSaidWithItsCause) {
         EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     }
     // A name stored for the template that leaves the template folder names no template there: it
-    // is said to be missing, though no file was tried, whatever the sheet opened last.
+    // is said to be missing, though no file was tried, whatever the sheet opened last, and though a
+    // template lies where the name leads.
+    const QString one = qx::programPath(QStringLiteral("cll/fp001.cll"));
+    ASSERT_TRUE(QDir().mkpath(qx::programPath(QStringLiteral("cll/sub"))));
+    ASSERT_TRUE(QFile::copy(one, qx::programPath(QStringLiteral("cll/sub/fp001.cll"))));
+    ASSERT_TRUE(QFile::copy(one, qx::programPath(QStringLiteral("fp001.cll"))));
     for (const QString &name : {QStringLiteral("../fp001.cll"), QStringLiteral("sub/fp001.cll")}) {
         SCOPED_TRACE(name.toStdString());
         const auto opened = form.GetSelectInvoiceCell_01(QStringLiteral("001"), 0, QStringLiteral("0"));
