@@ -111,7 +111,8 @@ std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QStr
             return true;
         },
         &error);
-    if (read && overBound)
+    // A reader stopped at the bound has read every line before it: the bound is the refusal.
+    if (overBound)
         error = QStringLiteral("文件“%1”超过%2行明细，不是正确的文件，无法读取！").arg(QFileInfo(path).fileName()).arg(maxRows);
     if (!read || overBound) return std::nullopt;
     return out;

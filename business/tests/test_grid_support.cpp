@@ -11,6 +11,7 @@
 #include "qx/Gbk.h"
 #include "qx/db/PendingSave.h"
 #include "qx/testing/ChildRun.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 #include "qx/ui/FormStop.h"
 
@@ -18,7 +19,9 @@
 #include <QRegularExpression>
 #include <map>
 #include <set>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace qx;
 using namespace qx::business;
@@ -100,30 +103,61 @@ TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
             said = QStringLiteral("raised ") + e.text();
             EXPECT_EQ(e.path(), path);   // the file refused, for whoever logs it
         }
-        for (const QString &m : dialogs.messages()) said += QLatin1Char('/') + m;
+        // Each refusal is said once, as a warning under the system information title.
+        for (const auto &r : dialogs.records()) {
+            said += QLatin1Char('/') + r.text;
+            EXPECT_EQ(r.title, QStringLiteral("系统信息")) << r.text.toStdString();
+            EXPECT_EQ(r.icon, qx::ui::Icon::Warning) << r.text.toStdString();
+        }
         return said;
     };
     const QString notGbk = QStringLiteral("文件“r.dat”第2行含有不是GBK编码的字符，无法读取！");
     const QString overBound = QStringLiteral("文件“r.dat”超过1行明细，不是正确的文件，无法读取！");
+    const QString unreadable = QStringLiteral("文件“r.dat”无法读取！\n原因：");
     const struct {
         const char *what;
         std::optional<QByteArray> bytes;   // none: no file
         QString lines, savedLines, rows, savedRows;
+        int error = 0;       // the system's answer to one step of each reading: its opening (0) or its first read (1)
+        int occurrence = 0;
     } cases[] = {
         {"no file", std::nullopt, "none", "none", "none", "none"},
         {"the rows the bound allows", QByteArray("h\n\nr\n"), "h,,r", "h,,r", "h|r", "h|r"},
         {"not GBK", QByteArray("h\n\x81\x7F\n"), "none/" + notGbk, "raised " + notGbk, "none/" + notGbk,
          "raised " + notGbk},
         {"a row past the bound", QByteArray("h\nr\ns\n"), "h,r,s", "h,r,s", "none/" + overBound, "raised " + overBound},
+        {"empty", QByteArray(), "", "", "|", "|"},
+        {"blank lines alone", QByteArray("\n \r\n\n"), ", ,", ", ,", "|", "|"},
+        {"a head alone, no line end", QByteArray("h"), "h", "h", "h|", "h|"},
+        {"unreadable", QByteArray("h\nr\n"), "none/" + unreadable + "没有读取权限", "raised " + unreadable + "没有读取权限",
+         "none/" + unreadable + "没有读取权限", "raised " + unreadable + "没有读取权限", EACCES, 0},
+        {"a read the disk fails", QByteArray("h\nr\n"), "none/" + unreadable + "磁盘读写错误",
+         "raised " + unreadable + "磁盘读写错误", "none/" + unreadable + "磁盘读写错误", "raised " + unreadable + "磁盘读写错误",
+         EIO, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path);
         if (c.bytes) writeBytes(*c.bytes);
-        EXPECT_EQ(answer([&] { return readLineFile(path); }), c.lines);
-        EXPECT_EQ(answer([&] { return readSavedLines(path); }), c.savedLines);
-        EXPECT_EQ(answer([&] { return readRowLines(path, 1); }), c.rows);
-        EXPECT_EQ(answer([&] { return readSavedRowLines(path, 1); }), c.savedRows);
+        const auto refusedOnce = [&](const auto &read) {
+            std::optional<qx::testing::FileFault> refused;
+            if (c.error) refused.emplace(qx::FileStep::Read, c.error, QStringLiteral("r.dat"), -1, c.occurrence);
+            const QString said = answer(read);
+            if (refused) {
+                EXPECT_EQ(refused->hits(), 1);
+            }
+            return said;
+        };
+        EXPECT_EQ(refusedOnce([&] { return readLineFile(path); }), c.lines);
+        EXPECT_EQ(refusedOnce([&] { return readSavedLines(path); }), c.savedLines);
+        EXPECT_EQ(refusedOnce([&] { return readRowLines(path, 1); }), c.rows);
+        EXPECT_EQ(refusedOnce([&] { return readSavedRowLines(path, 1); }), c.savedRows);
+        // Read or refused, the file is left as it was found.
+        if (c.bytes) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), *c.bytes);  // plain read: the test checks the bytes it wrote
+        }
     }
     EXPECT_EQ(answer([] { return readSavedLines(QString()); }), QStringLiteral("none"));
     EXPECT_EQ(answer([] { return readSavedRowLines(QString(), 1); }), QStringLiteral("none"));

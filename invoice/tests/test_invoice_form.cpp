@@ -373,3 +373,39 @@ TEST_F(IssueForm, AnErrorInsideASheetEventIsShownAndRefusesTheMove) {
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("x01")));
 }
+
+// A trade class chosen takes its code and empties every item row of the invoice, each with its
+// code, whatever item it held; each row then offers the items of that trade, none when it has none.
+TEST_F(IssueForm, ATradeClassChosenEmptiesEveryItemRowAndOffersItsItems) {
+    open();
+    const struct {
+        const char *trade, *code;
+        QStringList items;
+    } cases[] = {
+        {"服务业", "10", {QStringLiteral("代理业"), QStringLiteral("咨询业")}},
+        {"交通运输业", "11", {}},
+        {"", "", {}},
+    };
+    const cell::Workbook &wb = sheet().workbook();
+    const auto choose = [&](int col, int row, const QString &v) {
+        sheet().SetCellString(col, row, 0, v);
+        form->Cell_BBDropCellSelected(form->Cell_BB, col, row);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.trade);
+        choose(7, 6, QStringLiteral("服务业"));
+        for (int r = 11; r <= 15; ++r) {
+            choose(2, r, r % 2 ? QStringLiteral("代理业") : QStringLiteral("咨询业"));
+            ASSERT_EQ(text(14, r), r % 2 ? QStringLiteral("012") : QStringLiteral("013")) << r;
+        }
+        choose(7, 6, QString::fromUtf8(c.trade));
+        EXPECT_EQ(text(14, 6), QString::fromLatin1(c.code));
+        for (int r = 11; r <= 15; ++r) {
+            EXPECT_EQ(text(2, r), QString()) << r;
+            EXPECT_EQ(text(14, r), QString()) << r;
+            EXPECT_EQ(wb.inputRule(2, r, 0).dropItems, c.items) << r;
+        }
+        // The rows around the block keep what they held.
+        EXPECT_EQ(text(14, 22), QStringLiteral("001"));
+    }
+}

@@ -285,13 +285,26 @@ TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {
 }
 
 // A template removed from the database after the form listed it stores nothing: the save says
-// which template is not there, never "保存成功！".
+// which template is not there, never "保存成功！", and the database is free again while it says so.
 TEST_F(OffsetsTest, ASaveForATemplateNoLongerStoredSaysWhichIsMissing) {
+    // Scripted dialogs that note, as each message comes up, whether the save still holds the database.
+    class Watching : public qx::ui::ScriptedDialogs {
+    public:
+        qx::db::Connection *conn = nullptr;
+        QList<bool> held;
+        int message(const QString &text, const QString &title, qx::ui::Icon icon, int buttons, int defaultButton) override {
+            held << conn->inTransaction();
+            return ScriptedDialogs::message(text, title, icon, buttons, defaultButton);
+        }
+    } watch;
+    watch.conn = &trans->Connection();
     auto f = open();
     f->edtLeft->setValue(20);
     exec(QStringLiteral("delete from ZN_PRINTTEMPLATE where ZPT_ID='001'"));
     f->RzBitBtn4Click();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存失败！\n原因：打印模板【001】已不在数据库中")});
+    EXPECT_EQ(watch.messages(), QStringList{QStringLiteral("保存失败！\n原因：打印模板【001】已不在数据库中")});
+    EXPECT_EQ(watch.held, QList<bool>{false});
+    EXPECT_FALSE(trans->Connection().inTransaction());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_PRINTTEMPLATE where ZPT_LEFT=200")).toInt(), 0);
 }
 

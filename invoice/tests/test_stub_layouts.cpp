@@ -5,12 +5,16 @@
 #include "qx/ProgramFolder.h"
 #include "qx/testing/Faults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 
 #include <QRegularExpression>
 
+#include <functional>
+#include <optional>
 #include <type_traits>
 
 using namespace qx::invoice;
@@ -226,29 +230,83 @@ TEST_F(StubTest, EachTemplateNumberMakesTheEntryClassesOfItsNumber) {
 }
 
 // A template that is there and cannot be read is never said to be missing: the message names the
-// file and the cause. One that is not there is said to be missing.
+// file and the cause. One that is not there is said to be missing. Whatever the failure, the next
+// template opens as if none had failed before it.
 TEST_F(StubTest, ATemplateThatDoesNotOpenIsSaidWithItsCause) {
     auto &form = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
     const QString file = QStringLiteral("fp002.cll");
-    ASSERT_TRUE(QFile::exists(qx::programPath(QStringLiteral("cll/") + file)));
-    dialogs.clear();
+    const QString path = qx::programPath(QStringLiteral("cll/") + file);
+    QByteArray good;
     {
-        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("cll/") + file);
-        const auto cell = form.GetSelectInvoiceCell_01(QStringLiteral("002"), 0, QStringLiteral("0"));
-        ASSERT_TRUE(cell);
-        EXPECT_FALSE(cell->TemplateOpened);
-        EXPECT_EQ(refused.hits(), 1);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();  // plain read: the test's own copy of the template to put back
     }
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【fp002.cll】\n原因：没有读取权限")});
-    dialogs.clear();
-    ASSERT_TRUE(QFile::remove(qx::programPath(QStringLiteral("cll/") + file)));
-    const auto cell = form.GetSelectInvoiceCell_01(QStringLiteral("002"), 0, QStringLiteral("0"));
-    ASSERT_TRUE(cell);
-    EXPECT_FALSE(cell->TemplateOpened);
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{QStringLiteral("加载数据模板错误,文件名为【fp002.cll】的模板文件不存在！\n原因：文件不存在")});
+    ASSERT_GT(good.size(), 16);
+    const auto put = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const QString unreadable = QStringLiteral("加载数据模板错误【fp002.cll】\n原因：");
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        int readError;  // the system's answer to the read, 0: none
+        QString said;
+    } cases[] = {
+        {"unreadable", [] {}, EACCES, unreadable + QStringLiteral("没有读取权限")},
+        {"a read the disk fails", [] {}, EIO, unreadable + QStringLiteral("磁盘读写错误")},
+        {"a folder in its place",
+         [&] { ASSERT_TRUE(QFile::remove(path) && QDir().mkdir(path)); }, 0,
+         unreadable + QStringLiteral("同名文件夹占用了文件的位置")},
+        {"empty", [&] { put({}); }, 0, unreadable + QStringLiteral("文件内容已损坏")},
+        {"one byte", [&] { put(good.left(1)); }, 0, unreadable + QStringLiteral("文件内容已损坏")},
+        {"cut short", [&] { put(good.left(good.size() / 2)); }, 0, unreadable + QStringLiteral("文件内容已损坏")},
+        {"a file of another kind", [&] { put(QByteArray("PK\x03\x04", 4) + QByteArray(64, '\0')); }, 0,
+         unreadable + QStringLiteral("文件内容已损坏")},
+        {"not there", [&] { ASSERT_TRUE(QFile::remove(path)); }, 0,
+         QStringLiteral("加载数据模板错误,文件名为【fp002.cll】的模板文件不存在！\n原因：文件不存在")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        dialogs.clear();
+        {
+            std::optional<qx::testing::FileFault> refused;
+            if (c.readError) refused.emplace(qx::FileStep::Read, c.readError, QStringLiteral("cll/") + file);
+            const auto cell = form.GetSelectInvoiceCell_01(QStringLiteral("002"), 0, QStringLiteral("0"));
+            ASSERT_TRUE(cell);
+            EXPECT_FALSE(cell->TemplateOpened);
+            if (refused) {
+                EXPECT_EQ(refused->hits(), 1);
+            }
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{c.said});
+        // The file is left as it was found, and the next template opens without a word.
+        if (c.readError) {
+            EXPECT_EQ(QFileInfo(path).size(), good.size());
+        }
+        dialogs.clear();
+        const auto next = form.GetSelectInvoiceCell_01(QStringLiteral("001"), 0, QStringLiteral("0"));
+        ASSERT_TRUE(next && next->TemplateOpened);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+        if (QFileInfo(path).isDir()) {
+            ASSERT_TRUE(QDir(path).removeRecursively());
+        }
+        put(good);
+        dialogs.clear();
+        const auto again = form.GetSelectInvoiceCell_01(QStringLiteral("002"), 0, QStringLiteral("0"));
+        ASSERT_TRUE(again && again->TemplateOpened);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    }
     // A name stored for the template that leaves the template folder names no template there: it
-    // is said to be missing, though no file was tried, whatever the sheet opened last.
+    // is said to be missing, though no file was tried, whatever the sheet opened last, and though a
+    // template lies where the name leads.
+    const QString one = qx::programPath(QStringLiteral("cll/fp001.cll"));
+    ASSERT_TRUE(QDir().mkpath(qx::programPath(QStringLiteral("cll/sub"))));
+    ASSERT_TRUE(QFile::copy(one, qx::programPath(QStringLiteral("cll/sub/fp001.cll"))));
+    ASSERT_TRUE(QFile::copy(one, qx::programPath(QStringLiteral("fp001.cll"))));
     for (const QString &name : {QStringLiteral("../fp001.cll"), QStringLiteral("sub/fp001.cll")}) {
         SCOPED_TRACE(name.toStdString());
         const auto opened = form.GetSelectInvoiceCell_01(QStringLiteral("001"), 0, QStringLiteral("0"));

@@ -6,6 +6,10 @@
 #include "qx/testing/Faults.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
+
 #include <functional>
 
 using namespace qx::invoice;
@@ -99,23 +103,68 @@ TEST_F(StubFlowTest, AChangedStubKeepsItsKindUnlessItTakesAnotherInvoice) {
     }
 }
 
-// What a save fills itself: the moment of the save, and for the void of a normal invoice (not of
-// a reversal) no answer whether the source invoice came back.
-TEST_F(StubFlowTest, AVoidStubOfANormalInvoiceIsStampedAndHasNoSourceAnswer) {
-    setNow(QDateTime(QDate(2012, 5, 20), QTime(14, 30, 5)));
-    auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("001"), 0, QStringLiteral("2"));
-    keyGeneral(f, QStringLiteral("00000012"), 1);
-    ASSERT_FALSE(f.rb_CX->isChecked());
-    f.rb_Y->setChecked(true);
-    dialogs.queueButton(qx::ui::Ok);
-    ASSERT_TRUE(f.Save()) << f.Messages.join(QLatin1Char('|')).toStdString();
-    qx::db::Query q(inv(), QStringLiteral("select * from CN_UPINVOICEINFO"));
-    q.open();
-    ASSERT_FALSE(q.eof());
-    EXPECT_EQ(q.text(QStringLiteral("ZBTAX_DATE")), QStringLiteral("2012-05-20 14:30:05"));
-    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), QStringLiteral("2"));
-    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICESTATE")), QStringLiteral("0"));
-    EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QString());
+// What a save fills itself, for each form and what its hidden and shown choices hold: the moment
+// of the save and the batch; the void data (state, who voided it, when) for a void only, whatever
+// the void row of another form holds; the answer whether the source invoice came back for a
+// reversal and for the void of a reversal only, never for an issued invoice or a normal void.
+namespace {
+class UncheckedVoid : public TFrm_InvalidInvoiceStubRecord {
+public:
+    void CheckSaveData() override { Messages.clear(); }
+};
+}  // namespace
+
+TEST_F(StubFlowTest, WhatEachStubFormFillsItselfIsStoredWithIt) {
+    const struct {
+        const char *name;
+        bool voidForm;
+        const char *type;
+        bool reversalVoid, sourceBack;
+        const char *state, *sourceAnswer, *userId, *userName, *voidDate;  // nullptr: stored as NULL
+    } cases[] = {
+        {"a normal void", true, "2", false, true, "0", "", "001", "张会计", "2012-05-19"},
+        {"a normal void, the source answer 否 left over", true, "2", false, false, "0", "", "001", "张会计", "2012-05-19"},
+        {"an issued invoice with an operator and the reversal kind in its hidden void row", false, "0", true, false, "",
+         "", "", "", nullptr},
+        {"the void form keyed as an issued invoice, reversal kind chosen", true, "0", true, true, "", "", "", "", nullptr},
+    };
+    int n = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setNow(QDateTime(QDate(2012, 5, 20), QTime(14, 30, 5)));
+        const QString type = QString::fromLatin1(c.type);
+        TFrm_InvoiceStubRecord_Parent *f = nullptr;
+        if (c.voidForm) f = &open<UncheckedVoid>(QStringLiteral("001"), 0, type);
+        else f = &open<UncheckedStub>(QStringLiteral("001"), 0, type);
+        const QString number = QStringLiteral("000000%1").arg(n++);
+        keyGeneral(*f, number, 1);
+        if (f->cbb2->findText(QStringLiteral("张会计")) < 0) f->cbb2->addItem(QStringLiteral("张会计"));
+        f->cbb2->setCurrentText(QStringLiteral("张会计"));
+        f->dtp_ZFRQ_1->setDate(QDate(2012, 5, 19));
+        f->rb_CX->setChecked(c.reversalVoid);
+        f->rb_ZC->setChecked(!c.reversalVoid);
+        (c.sourceBack ? f->rb_Y : f->rb_N)->setChecked(true);
+        dialogs.queueButton(qx::ui::Ok);
+        ASSERT_TRUE(f->Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功！"));
+        qx::db::Query q(inv(), QStringLiteral("select * from CN_UPINVOICEINFO where CUL_STARTNUM=:N"));
+        q.bind(QStringLiteral("N"), number).open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_FALSE(q.text(QStringLiteral("CUL_FILECODE")).isEmpty());
+        EXPECT_EQ(q.text(QStringLiteral("ZBTAX_DATE")), QStringLiteral("2012-05-20 14:30:05"));
+        EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICEDATE")), QStringLiteral("2012-05-08 00:00:00"));
+        EXPECT_EQ(q.text(QStringLiteral("CUL_CURRENTUNLOCKDATE")), unlockDate());
+        EXPECT_EQ(q.text(QStringLiteral("ZBI_INVOICECODE")), kind());
+        EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), type);
+        EXPECT_EQ(q.text(QStringLiteral("CUL_IFPATCHINVOICE")), QStringLiteral("1"));
+        EXPECT_EQ(q.text(QStringLiteral("CUL_IFEXCEPTION")), QStringLiteral("0"));
+        EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICESTATE")), QString::fromUtf8(c.state));
+        EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QString::fromUtf8(c.sourceAnswer));
+        EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSER")), QString::fromUtf8(c.userId));
+        EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSERNAME")), QString::fromUtf8(c.userName));
+        EXPECT_EQ(q.isNull(QStringLiteral("CUL_BLANKOUTDATE")), c.voidDate == nullptr);
+        EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTDATE")), c.voidDate ? QString::fromLatin1(c.voidDate) : QString());
+    }
 }
 
 // The statements are read down to the template's last row, and the invoice's own statements run in
