@@ -206,9 +206,9 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     const int rc = noted([&] { return real->xOpen(real, name, file->real, flags, outFlags); });
     // The system's layer tries a file it could not create once more as one to read, which is not
     // there: its answer (no such file) hides why the file could not be made. The folder is asked
-    // (a read-only folder or medium, one the user may not write).
-    if (rc != SQLITE_OK && !failedBefore && tStatement.failed && tStatement.systemError == ENOENT &&
-        (flags & SQLITE_OPEN_CREATE) && name) {
+    // (a read-only folder or medium, one the user may not write). A failure noted by this opening
+    // (none before it) is this opening's own.
+    if (!failedBefore && tStatement.failed && tStatement.systemError == ENOENT && (flags & SQLITE_OPEN_CREATE) && name) {
         const std::string path(name);
         const std::string::size_type slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + (slash == 0));
@@ -261,7 +261,8 @@ int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
         // the change is in the file all the same, though the database answers the statement as
         // failed. It is the statement's failure, with the system's cause, so that the statement
         // is taken as made with a doubt about the disk, as after a refused sync of the folder.
-        if (journal && rc == SQLITE_IOERR_DELETE_NOENT && !tStatement.failed) {
+        // (A journal's removal follows no failure, and a file found gone is none to noted().)
+        if (journal && rc == SQLITE_IOERR_DELETE_NOENT) {
             tStatement.failed = true;
             tStatement.systemError = ENOENT;
         }

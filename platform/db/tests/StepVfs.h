@@ -40,9 +40,18 @@ struct StepVfs {
     // it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(char call)> fail;
     static int failed(char call) { return armed && fail ? fail(call) : SQLITE_OK; }
+    // While armed, a 'l'ock or an 'u'nlock of a file fails with the result this answers (and the
+    // system error it sets), or runs when it answers SQLITE_OK.
+    static inline std::function<int(char call)> failLocks;
+    static int lockFailed(char call) { return armed && failLocks ? failLocks(call) : SQLITE_OK; }
     // The result a refused call that changes the disk answers with, as the system's layer does.
     static int refusal(char call) {
-        return call == 'w' ? SQLITE_IOERR_WRITE : call == 't' ? SQLITE_IOERR_TRUNCATE : call == 's' ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_DELETE;
+        return call == 'w'   ? SQLITE_IOERR_WRITE
+               : call == 't' ? SQLITE_IOERR_TRUNCATE
+               : call == 's' ? SQLITE_IOERR_FSYNC
+               : call == 'l' ? SQLITE_IOERR_LOCK
+               : call == 'u' ? SQLITE_IOERR_UNLOCK
+                             : SQLITE_IOERR_DELETE;
     }
 
     static sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
@@ -84,6 +93,7 @@ struct StepVfs {
         failFolderSyncAfterSuperJournal = false;
         failFolderSyncAfterJournal = false;
         fail = {};
+        failLocks = {};
     }
     static void install() {
         // The system's own layer by name: the default may be a layer the library registered.
@@ -137,8 +147,14 @@ struct StepVfs {
             return inner(f)->pMethods->xSync(inner(f), flags);
         };
         methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return inner(f)->pMethods->xFileSize(inner(f), size); };
-        methods.xLock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xLock(inner(f), l); };
-        methods.xUnlock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); };
+        methods.xLock = [](sqlite3_file *f, int l) {
+            if (const int rc = lockFailed('l')) return rc;
+            return inner(f)->pMethods->xLock(inner(f), l);
+        };
+        methods.xUnlock = [](sqlite3_file *f, int l) {
+            if (const int rc = lockFailed('u')) return rc;
+            return inner(f)->pMethods->xUnlock(inner(f), l);
+        };
         methods.xCheckReservedLock = [](sqlite3_file *f, int *out) {
             return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
         };

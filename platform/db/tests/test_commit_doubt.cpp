@@ -80,9 +80,11 @@ TEST_F(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
     Connection c;
     openWithOld(c, path);
     QStringList removed;
+    int foldersSynced = 0;  // the syncs of the database's folder told
     const auto restore = qScopeGuard([] { qx::setFileCallObserver({}); });
     qx::setFileCallObserver([&](const qx::FileCall &call) {
         if (call.kind == qx::FileCall::Remove) removed << QFileInfo(call.path).fileName();
+        if (call.kind == qx::FileCall::FolderSync && QFileInfo(call.path) == QFileInfo(dir.path())) ++foldersSynced;
     });
     {
         const qx::testing::CommitSyncRefused refused(EIO);
@@ -93,11 +95,15 @@ TEST_F(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
     EXPECT_EQ(removed, QStringList{QStringLiteral("t.db-journal")});
     // The refused sync is one the disk did not make: the commit reaches the system with one folder
-    // sync fewer than a commit whose sync went through.
+    // sync fewer than a commit whose sync went through, and is told so. Each commit's removal of
+    // its journal is told, its folder's sync through or not.
     int before = qx::testing::folderSyncsMade();
+    int toldBefore = foldersSynced;
     Query(c, QStringLiteral("update T set V='synced'")).exec();
     const int synced = qx::testing::folderSyncsMade() - before;
+    EXPECT_EQ(foldersSynced - toldBefore, synced);
     before = qx::testing::folderSyncsMade();
+    toldBefore = foldersSynced;
     {
         const qx::testing::CommitSyncRefused refused(EIO);
         EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V='refused'")).exec());
@@ -105,7 +111,9 @@ TEST_F(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
     }
     EXPECT_GE(synced, 1);
     EXPECT_EQ(qx::testing::folderSyncsMade() - before, synced - 1);
+    EXPECT_EQ(foldersSynced - toldBefore, synced - 1);
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    EXPECT_EQ(removed, QStringList(3, QStringLiteral("t.db-journal")));
 }
 
 // The disk refuses the removal of a commit's journal itself: the journal is still there, and the

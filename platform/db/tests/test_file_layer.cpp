@@ -5,6 +5,7 @@
 #include "qx/db/Db.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -132,10 +134,14 @@ TEST_F(FileLayerTest, AFailedWriteWhoseRollbackRemovedTheJournalFailsTheStatemen
 // without being made, or made in a folder that is not there, is missing; a statement's first
 // failure stays its cause whatever a later opening of it is refused with.
 TEST(FileLayerOpen, AFileThatCannotBeMadeNamesTheFolderThatRefusedIt) {
-    const std::string refusing = "/proc/sys";   // a folder no user may write, its administrator neither
-    if (::access(refusing.c_str(), F_OK) != 0 || ::access(refusing.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "no folder here refuses to be written: " << refusing;
-    const int refusal = errno;
+    // Folders no user may write, their administrator neither, each refusing with its own answer
+    // (no permission; not permitted).
+    std::vector<std::pair<std::string, int>> refusingFolders;
+    for (const std::string folder : {"/proc/sys", "/proc/1"}) {
+        if (::access(folder.c_str(), F_OK) == 0 && ::access(folder.c_str(), W_OK) != 0) refusingFolders.emplace_back(folder, errno);
+    }
+    if (refusingFolders.empty()) GTEST_SKIP() << "no folder here refuses to be written";
+    const auto &[refusing, refusal] = refusingFolders.front();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string here = QFile::encodeName(dir.path()).toStdString();
@@ -150,13 +156,17 @@ TEST(FileLayerOpen, AFileThatCannotBeMadeNamesTheFolderThatRefusedIt) {
         int error;                                         // the statement's system error
         std::string folder = {};                           // the working folder while they run
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"made in a folder that refuses it", {{inRefusing, kMake}}, refusal},
         {"made by a name without its folder, in a working folder that refuses it", {{"qx-layer.db", kMake}}, refusal, refusing},
         {"opened there without being made", {{inRefusing, kOpen}}, ENOENT},
         {"made in a folder that is not there", {{here + "/gone/t.db", kMake}}, ENOENT},
         {"missing, then made in a folder that refuses it", {{here + "/t.db", kOpen}, {inRefusing, kMake}}, ENOENT},
     };
+    for (size_t k = 1; k < refusingFolders.size(); ++k) {
+        const auto &[folder, error] = refusingFolders[k];
+        cases.push_back({"made in another folder that refuses it with its own answer", {{folder + "/qx-layer.db", kMake}}, error});
+    }
     const QByteArray working = QFile::encodeName(QDir::currentPath());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,5 +187,130 @@ TEST(FileLayerOpen, AFileThatCannotBeMadeNamesTheFolderThatRefusedIt) {
         int error = 0;
         EXPECT_TRUE(qx::db::detail::firstFailure(&error));
         EXPECT_EQ(error, c.error) << std::strerror(error) << " for " << std::strerror(c.error);
+    }
+}
+
+// A lock or an unlock the disk refuses is a failed file call like any other. The lock an update
+// takes before it writes, refused, fails the update with that refusal's cause, even when the
+// unlock of its clean-up is refused after it with another. The unlock of a commit, refused once
+// the commit removed its journal, leaves the change made: the update is answered made, with a
+// doubt about the disk whose cause is the refusal's. Either way the next update goes through.
+TEST_F(FileLayerTest, ALockOrUnlockTheDiskRefusesIsSaidByItsOwnCause) {
+    const QString journal = dir.filePath(QStringLiteral("t.db-journal"));
+    struct Case {
+        const char *what;
+        char refused;      // the call refused: the update's second lock, or the commit's unlock
+        int error;         // its system error (the clean-up's unlock after a refused lock: EIO)
+        bool made;         // the update is answered made
+        qx::WriteCause cause;   // the failure's cause, or the doubt's when made
+    };
+    const Case cases[] = {
+        {"lock refused, no permission", 'l', EACCES, false, qx::WriteCause::NoPermission},
+        {"lock refused, disk full", 'l', ENOSPC, false, qx::WriteCause::DiskFull},
+        {"commit's unlock refused, device error", 'u', EIO, true, qx::WriteCause::DeviceError},
+        {"commit's unlock refused, no permission", 'u', EACCES, true, qx::WriteCause::NoPermission},
+    };
+    int n = 0;
+    QString previous = QStringLiteral("old");
+    for (const Case &c : cases) {
+        for (const bool script : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(script ? "script" : "statement");
+            (void)qx::takeDiskDoubt();
+            const QString value = QString::number(++n);
+            int locks = 0, refusals = 0;
+            StepVfs::failLocks = [&](char call) {
+                if (call == 'l' && ++locks == 2 && c.refused == 'l') {
+                    ++refusals;
+                    errno = c.error;
+                    return StepVfs::refusal(call);
+                }
+                if (call == 'u' && refusals == 1 && c.refused == 'l') {
+                    ++refusals;
+                    errno = EIO;
+                    return StepVfs::refusal(call);
+                }
+                if (call == 'u' && refusals == 0 && c.refused == 'u' && !QFileInfo::exists(journal)) {
+                    ++refusals;
+                    errno = c.error;
+                    return StepVfs::refusal(call);
+                }
+                return SQLITE_OK;
+            };
+            StepVfs::armed = true;
+            const QString update = QStringLiteral("update T set V='%1'").arg(value);
+            qx::WriteCause cause = qx::WriteCause::None;
+            bool made = true;
+            try {
+                if (script)
+                    conn.execScript(update);
+                else
+                    Query(conn, update).exec();
+            } catch (const Error &e) {
+                made = false;
+                cause = e.cause();
+            }
+            StepVfs::disarm();
+            EXPECT_EQ(refusals, c.refused == 'l' ? 2 : 1);
+            EXPECT_EQ(made, c.made);
+            EXPECT_EQ(made ? qx::takeDiskDoubt() : cause, c.cause);
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+            EXPECT_FALSE(QFileInfo::exists(journal));
+            const QString held = c.made ? value : previous;
+            EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), held);
+            {
+                // What a fresh opening of the file reads.
+                Connection fresh;
+                fresh.open(dir.filePath(QStringLiteral("t.db")), QStringLiteral("key"));
+                EXPECT_EQ(Query(fresh, QStringLiteral("select V from T")).scalar().toString(), held);
+            }
+            Query(conn, QStringLiteral("update T set V='next'")).exec();
+            EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("next"));
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+            previous = QStringLiteral("next");
+        }
+    }
+}
+
+// The database file taken away by another hand while the program holds it open: removed, or
+// replaced by another file put in its place (a copy of it, renamed over it). An update is refused,
+// not written into a file no opening will read again; the file in its place is left as it was put
+// there, nothing else is made beside it (no journal), and a fresh opening reads what it holds.
+TEST_F(FileLayerTest, AnUpdateOfADatabaseAnotherHandTookAwayIsRefused) {
+    const QString file = dir.filePath(QStringLiteral("t.db"));
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by a copy" : "removed");
+        const QString copy = dir.filePath(QStringLiteral("copy.db"));
+        Connection c;
+        c.open(file, QStringLiteral("key"));
+        ASSERT_EQ(Query(c, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+        ASSERT_TRUE(QFile::copy(file, copy));
+        QByteArray put;
+        ASSERT_TRUE(qx::readFile(copy, put));
+        if (replaced) {
+            ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()), 0) << std::strerror(errno);
+        } else {
+            ASSERT_TRUE(QFile::remove(file) && QFile::rename(copy, dir.filePath(QStringLiteral("kept.db"))));
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            EXPECT_THROW(Query(c, QStringLiteral("update T set V='new'")).exec(), Error);
+            EXPECT_THROW(c.execScript(QStringLiteral("update T set V='new'")), Error);
+        }
+        c.close();
+        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, QStringList{replaced ? QStringLiteral("t.db") : QStringLiteral("kept.db")});
+        const QString now = replaced ? file : dir.filePath(QStringLiteral("kept.db"));
+        QByteArray bytes;
+        ASSERT_TRUE(qx::readFile(now, bytes));
+        EXPECT_TRUE(bytes == put) << "the file put in place was changed";
+        {
+            Connection fresh;
+            fresh.open(now, QStringLiteral("key"));
+            EXPECT_EQ(Query(fresh, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+        }
+        if (!replaced) {
+            ASSERT_TRUE(QFile::rename(now, file));
+        }
     }
 }

@@ -981,9 +981,10 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
             }
         };
         // The disk refusing to cut the new list where its write ends (the system's own call, not a
-        // step the program asks about): the opening fails with the write said, and the next one settles.
+        // step the program asks about): the opening fails with the write said, with the cut's own
+        // cause, and the next one settles.
         std::optional<qx::testing::FileCutsRefused> cuts;
-        listWriteFails(qx::WriteCause::DeviceError, [&] { cuts.emplace(EIO, QStringLiteral("-qx")); });
+        listWriteFails(qx::WriteCause::NoPermission, [&] { cuts.emplace(EPERM, QStringLiteral("-qx")); });
         ASSERT_TRUE(cuts);
         EXPECT_GT(cuts->hits(), 0);
         cuts.reset();
@@ -996,6 +997,15 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
         ASSERT_TRUE(writes);
         EXPECT_GT(writes->hits(), 0);
         writes.reset();
+        EXPECT_EQ(held(there), uncut);
+        EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+        // The disk refusing the sync of the written list (the system's own call): said as that
+        // write, with the sync's own cause, and the next opening settles.
+        std::optional<qx::testing::FileSyncsRefused> syncs;
+        listWriteFails(qx::WriteCause::DiskFull, [&] { syncs.emplace(ENOSPC); });
+        ASSERT_TRUE(syncs);
+        EXPECT_GT(syncs->hits(), 0);
+        syncs.reset();
         EXPECT_EQ(held(there), uncut);
         EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
         // The new list's name held by a folder: its opening fails, said as the write it is, with
@@ -1056,6 +1066,13 @@ TEST_F(JointTest, TheSettlingOfACopiedFolderTellsEachCutAtItsLengthAndTheListsRe
             } else if ((call.kind == qx::FileCall::Write || call.kind == qx::FileCall::Truncate || call.kind == qx::FileCall::Sync) &&
                        !known.contains(call.path)) {
                 wrong << call.path + QStringLiteral(" told written, never told made");
+            }
+            if (call.kind == qx::FileCall::Write) {
+                // A write told carries the bytes it put there (their first sector).
+                QByteArray bytes;
+                if (!qx::readFile(call.path, bytes)) bytes.clear();
+                if (call.data.isEmpty() || bytes.mid(call.offset, call.data.size()) != call.data)
+                    wrong << QStringLiteral("%1 told written at %2 with %3 bytes it does not hold").arg(call.path).arg(call.offset).arg(call.data.size());
             }
             if (call.kind == qx::FileCall::Truncate) {
                 const qint64 size = QFileInfo(call.path).size();
