@@ -44,6 +44,20 @@ protected:
         qx::ui::unsavedInputOf(*form).saved();
     }
 
+    // The declaration panel opened, and its stamp-tax return opened from it by keys.
+    struct OpenedReturn {
+        TFrm_Nav *panel = nullptr;
+        QPushButton *item = nullptr;
+        int open = 0;
+        QWidget *form = nullptr;
+    };
+    void openStampReturnByKeys(OpenedReturn *r) {
+        r->panel = openDeclarationPanel();
+        ASSERT_NE(r->panel, nullptr);
+        r->item = r->panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
+        ASSERT_NO_FATAL_FAILURE(openReturnByKeys(r->item, &r->open, &r->form));
+    }
+
     bool modalSeen = false;
 };
 
@@ -251,12 +265,8 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
 // A return that closes while another window of the area is in front, with the keys on nothing,
 // leaves them there: its item behind that window does not take them.
 TEST_F(MainKeysTest, AReturnClosedBehindAnotherWindowGivesTheKeysToNoItemBehindIt) {
-    TFrm_Nav *panel = openDeclarationPanel();
-    ASSERT_NE(panel, nullptr);
-    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
-    int open = 0;
-    QWidget *form = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openReturnByKeys(item, &open, &form));
+    OpenedReturn r;
+    ASSERT_NO_FATAL_FAILURE(openStampReturnByKeys(&r));
     mainFrm->Image8Click();
     settle();
     const QPointer<TFrm_SysManaNav> system = last<TFrm_SysManaNav>();
@@ -267,31 +277,27 @@ TEST_F(MainKeysTest, AReturnClosedBehindAnotherWindowGivesTheKeysToNoItemBehindI
     if (focus()) focus()->clearFocus();
     settle();
     ASSERT_EQ(focus(), nullptr);
-    const QPointer<QWidget> closing(form);
-    form->close();
+    const QPointer<QWidget> closing(r.form);
+    r.form->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
     settle();
     EXPECT_EQ(mainFrm->mdiArea->activeSubWindow(), front);
-    EXPECT_NE(focus(), item);
-    EXPECT_TRUE(!focus() || !panel->isAncestorOf(focus())) << focus()->objectName().toStdString();
+    EXPECT_NE(focus(), r.item);
+    EXPECT_TRUE(!focus() || !r.panel->isAncestorOf(focus())) << focus()->objectName().toStdString();
 }
 
 // A return whose closing the operator follows at once by a key elsewhere (an entry of the main
 // window) leaves the keys where he put them.
 TEST_F(MainKeysTest, AReturnClosedWhileTheKeysMoveOutOfThePanelLeavesThemThere) {
-    TFrm_Nav *panel = openDeclarationPanel();
-    ASSERT_NE(panel, nullptr);
-    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"));
-    int open = 0;
-    QWidget *form = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openReturnByKeys(item, &open, &form));
-    const QPointer<QWidget> closing(form);
-    form->close();
+    OpenedReturn r;
+    ASSERT_NO_FATAL_FAILURE(openStampReturnByKeys(&r));
+    const QPointer<QWidget> closing(r.form);
+    r.form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(closing.isNull());
     mainFrm->Image2->setFocus();
     settle();
-    ASSERT_EQ(int(windows().size()), open);
+    ASSERT_EQ(int(windows().size()), r.open);
     EXPECT_EQ(focus(), mainFrm->Image2) << (focus() ? focus()->objectName().toStdString() : "none");
 }
 
