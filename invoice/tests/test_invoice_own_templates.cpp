@@ -246,6 +246,11 @@ TEST_F(OwnTemplatesTest, TradeClassChoiceRenewsTheItemClassesOfTheBlock) {
         for (int r = first; r < first + 5; ++r)
             EXPECT_EQ(sheet().workbook().inputRule(2, r, 0).dropItems,
                       (QStringList{QStringLiteral("代理业"), QStringLiteral("咨询业")}));
+        // The block's five item classes each write their code on their own row; the row below
+        // the block writes none.
+        for (int r = first; r < first + 5; ++r)
+            EXPECT_EQ(sheet().workbook().dropCodeCell(2, r, 0), (qx::cell::CellAddress{codeCol, r, 0})) << r;
+        EXPECT_EQ(sheet().workbook().dropCodeCell(2, first + 5, 0), std::nullopt);
         EXPECT_TRUE(text(2, first + 4).isEmpty());
         // A trade class without allowed items leaves the item classes without choices.
         choose(tradeCol, tradeRow, QStringLiteral("交通运输业"));

@@ -135,6 +135,19 @@ TEST_F(TemplatesTest, AForeignCurrencyRemembersItsLastRate) {
     choose(11, 18, QStringLiteral("欧元"));
     EXPECT_EQ(text(14, 18), QStringLiteral("978"));
     EXPECT_DOUBLE_EQ(sheet().GetCellDouble(4, 18, 0), 0.0);
+    // Emptied for the next invoice, the currency's code goes with its name, also when the name was
+    // emptied before (a stored invoice shows a code the dictionary no longer names with no name):
+    // no invoice is issued in a currency the operator does not see.
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        if (!named) {
+            put(11, 18, QString());
+            put(14, 18, QStringLiteral("978"));
+        }
+        form->clearCell();
+        EXPECT_EQ(text(11, 18), QString());
+        EXPECT_EQ(text(14, 18), QString());
+    }
     fill(QStringLiteral("006"));
     choose(11, 18, QStringLiteral("欧元"));
     put(4, 18, 8.25);

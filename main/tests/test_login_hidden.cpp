@@ -328,7 +328,11 @@ TEST_F(FtpUpdateTest, AnUpdateStateThatCannotBeRecordedIsSaid) {
         EXPECT_EQ(full.hits(), 1);
     }
     const QString said = QStringLiteral("升级状态不能保存\n原因：磁盘空间不足");
-    EXPECT_TRUE(login->Memo1->toPlainText().contains(said)) << login->Memo1->toPlainText().toStdString();
+    // The refusal follows the session's progress on the window; it does not take its place.
+    EXPECT_EQ(memo(), (QStringList{QStringLiteral("已连接！"), QStringLiteral("登录成功！"), QStringLiteral("开始接收"),
+                                   QStringLiteral("接收完毕"), QStringLiteral("开始接收"), QStringLiteral("接收完毕"),
+                                   QStringLiteral("升级状态不能保存"), QStringLiteral("原因：磁盘空间不足"),
+                                   QStringLiteral("断开连接！")}));
     QFile log(updateLogPath(qx::programFolder()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));

@@ -286,6 +286,25 @@ TEST_F(MainKeysTest, AReturnClosedBehindAnotherWindowGivesTheKeysToNoItemBehindI
     EXPECT_TRUE(!focus() || !r.panel->isAncestorOf(focus())) << focus()->objectName().toStdString();
 }
 
+// A return that closes while its panel is in front and no control holds the keys (its frame gave
+// them to nothing) gives them back to its item.
+TEST_F(MainKeysTest, AReturnClosedWithTheKeysOnNothingGivesThemBackToItsItem) {
+    OpenedReturn r;
+    ASSERT_NO_FATAL_FAILURE(openStampReturnByKeys(&r));
+    // The keys leave every control as the form goes, before the panel hands them back.
+    QObject::connect(r.form, &QObject::destroyed, r.panel, [] {
+        if (QWidget *f = QApplication::focusWidget()) f->clearFocus();
+    });
+    const QPointer<QWidget> closing(r.form);
+    r.form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focus() == r.item; }, 3000))
+        << (focus() ? focus()->objectName().toStdString() : "none");
+    ASSERT_EQ(int(windows().size()), r.open);
+    ASSERT_NE(mainFrm->mdiArea->activeSubWindow(), nullptr);
+    EXPECT_EQ(mainFrm->mdiArea->activeSubWindow()->widget(), r.panel);
+}
+
 // A return whose closing the operator follows at once by a key elsewhere (an entry of the main
 // window) leaves the keys where he put them.
 TEST_F(MainKeysTest, AReturnClosedWhileTheKeysMoveOutOfThePanelLeavesThemThere) {
