@@ -163,6 +163,12 @@ TEST(FileLayerOpen, AFileThatCannotBeMadeNamesTheFolderThatRefusedIt) {
         {"made in a folder that is not there", {{here + "/gone/t.db", kMake}}, ENOENT},
         {"missing, then made in a folder that refuses it", {{here + "/t.db", kOpen}, {inRefusing, kMake}}, ENOENT},
     };
+    // A name the refusing folder holds as a folder cannot be made a file for its own cause (it is a
+    // folder), which the folder's refusal does not replace.
+    const QStringList inner = QDir(QString::fromStdString(refusing)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (!inner.isEmpty())
+        cases.push_back({"made where the refusing folder holds a folder of that name",
+                         {{refusing + "/" + inner.front().toStdString(), kMake}}, EISDIR});
     for (size_t k = 1; k < refusingFolders.size(); ++k) {
         const auto &[folder, error] = refusingFolders[k];
         cases.push_back({"made in another folder that refuses it with its own answer", {{folder + "/qx-layer.db", kMake}}, error});
