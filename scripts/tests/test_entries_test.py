@@ -153,7 +153,9 @@ class Entries(unittest.TestCase):
                     self.assertIn("LABELS [[planted]]", props)
 
     def test_the_prefix_names_the_entries_and_finds_their_costs(self):
-        run, out = run_script(self.folder, planted_program(self.folder, LISTING), prefix="second.")
+        prefixed_costs = COSTS.replace("Small.Long", "second.Small.Long").replace("Walk/", "second.Walk/")
+        run, out = run_script(self.folder, planted_program(self.folder, LISTING), prefix="second.",
+                              costs_text=prefixed_costs)
         self.assertEqual(run.returncode, 0, run.stderr)
         entries = parsed(out)
         self.assertEqual(entries["second.Small.Long"][0], ["Small.Long"])
@@ -163,6 +165,14 @@ class Entries(unittest.TestCase):
         cases = [c for flt, _ in entries.values() for c in flt]
         self.assertEqual(len(cases), len(set(cases)), cases)
         self.assertEqual(len(cases), 15)
+        # The prefix is in the entries' names only: each entry runs the program's own cases, the same
+        # as the entry of that name without a prefix (a grouped one and a suite's single one too).
+        plain_folder = os.path.join(self.folder, "plain")
+        os.mkdir(plain_folder)
+        run, plain_out = run_script(plain_folder, planted_program(plain_folder, LISTING))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        plain = {"second." + name: flt for name, (flt, _) in parsed(plain_out).items()}
+        self.assertEqual({name: flt for name, (flt, _) in entries.items()}, plain)
 
     def test_the_listing_is_asked_as_a_run_of_the_entries_runs_the_program(self):
         # The program lists its cases only in the entries' folder, with their environment (each value,

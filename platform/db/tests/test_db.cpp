@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <functional>
 #include <future>
@@ -129,6 +130,35 @@ TEST_F(DbTest, AFilesKeyIsDerivedOnceForItsSaltAndPassphrase) {
     // What one connection writes the other reads.
     Query(first, QStringLiteral("insert into T (ID,N) values ('b',8)")).exec();
     EXPECT_EQ(Query(second, QStringLiteral("select sum(N) from T")).scalar().toInt(), 15);
+}
+
+// A key the crypto library cannot derive here (it offers no derivation at all) is left to the
+// database: the file is keyed with the passphrase, and the database's own refusal is what the
+// operator is told (the key does not open the file), the file untouched.
+TEST_F(DbTest, AKeyTheCryptoLibraryCannotDeriveIsLeftToTheDatabase) {
+    Query(conn, QStringLiteral("insert into T (ID,N) values ('a',3)")).exec();
+    conn.close();
+    const QByteArray before = fileHash(path);
+    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+        if (EVP_set_default_properties(nullptr, "provider=none") != 1) return QStringLiteral("no properties set");
+        try {
+            Connection c;
+            c.open(path, QStringLiteral("secret"));
+            return QStringLiteral("opened");
+        } catch (const Error &e) {
+            return QStringLiteral("%1|%2|%3").arg(e.code()).arg(int(e.cause())).arg(e.message());
+        }
+    });
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer.toStdString(), QStringLiteral("%1|%2|wrong password, or not a database: %3")
+                                            .arg(SQLITE_NOTADB)
+                                            .arg(int(qx::WriteCause::KeyRefused))
+                                            .arg(path)
+                                            .toStdString());
+    EXPECT_EQ(fileHash(path), before);
+    // The process that can derive keys opens it.
+    conn.open(path, QStringLiteral("secret"));
+    EXPECT_EQ(Query(conn, QStringLiteral("select N from T")).scalar().toInt(), 3);
 }
 
 // Connections opened at once in several threads (the data module's, the update check's) derive

@@ -3,6 +3,7 @@
 // with another error, and a later statement starts with nothing noted.
 #include "qx/FileUtil.h"
 #include "qx/db/Db.h"
+#include "qx/testing/Faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,6 +164,12 @@ TEST(FileLayerOpen, AFileThatCannotBeMadeNamesTheFolderThatRefusedIt) {
         {"made in a folder that is not there", {{here + "/gone/t.db", kMake}}, ENOENT},
         {"missing, then made in a folder that refuses it", {{here + "/t.db", kOpen}, {inRefusing, kMake}}, ENOENT},
     };
+    // A name the refusing folder holds as a folder cannot be made a file for its own cause (it is a
+    // folder), which the folder's refusal does not replace.
+    const QStringList inner = QDir(QString::fromStdString(refusing)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (!inner.isEmpty())
+        cases.push_back({"made where the refusing folder holds a folder of that name",
+                         {{refusing + "/" + inner.front().toStdString(), kMake}}, EISDIR});
     for (size_t k = 1; k < refusingFolders.size(); ++k) {
         const auto &[folder, error] = refusingFolders[k];
         cases.push_back({"made in another folder that refuses it with its own answer", {{folder + "/qx-layer.db", kMake}}, error});
@@ -188,6 +195,44 @@ TEST(FileLayerOpen, AFileThatCannotBeMadeNamesTheFolderThatRefusedIt) {
         EXPECT_TRUE(qx::db::detail::firstFailure(&error));
         EXPECT_EQ(error, c.error) << std::strerror(error) << " for " << std::strerror(c.error);
     }
+}
+
+// The sync of its folder after a removal, refused by the disk: the file is gone all the same, and the
+// removal is answered as the system's layer answers a folder's failed sync (not a file's), with the
+// refusal kept as the statement's first failure. A removal asked without the folder's sync is not
+// touched by the refusal.
+TEST(FileLayerDelete, ARefusedSyncOfTheFolderAfterARemovalIsAnsweredAsTheFolders) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sqlite3_vfs *vfs = sqlite3_vfs_find(qx::db::detail::fileLayerName());
+    ASSERT_NE(vfs, nullptr);
+    struct Case {
+        const char *name;
+        int syncFolder;
+        int answer;
+        int hits;   // the folder syncs refused, counted from the start
+        int error;  // the statement's first failure (0: none)
+    };
+    const Case cases[] = {
+        {"synced.db-journal", 1, SQLITE_IOERR_DIR_FSYNC, 1, EIO},
+        {"unsynced.db-journal", 0, SQLITE_OK, 1, 0},
+    };
+    for (const Case &c : cases) ASSERT_TRUE(qx::writeFileAtomic(dir.filePath(QString::fromLatin1(c.name)), "x"));
+    const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, dir.path() + QLatin1Char('/'));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        qx::db::detail::beginStatement();
+        EXPECT_EQ(vfs->xDelete(vfs, QFile::encodeName(path).constData(), c.syncFolder), c.answer);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(refused.hits(), c.hits);
+        int error = 0;
+        EXPECT_EQ(qx::db::detail::firstFailure(&error), c.error != 0);
+        if (c.error != 0) {
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+        }
+    }
+    qx::db::detail::beginStatement();
 }
 
 // A lock or an unlock the disk refuses is a failed file call like any other. The lock an update
