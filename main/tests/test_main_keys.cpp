@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -318,6 +319,31 @@ TEST_F(MainKeysTest, AReturnClosedWhileTheKeysMoveOutOfThePanelLeavesThemThere) 
     settle();
     ASSERT_EQ(int(windows().size()), r.open);
     EXPECT_EQ(focus(), mainFrm->Image2) << (focus() ? focus()->objectName().toStdString() : "none");
+}
+
+// A return that closes while the main window is minimised (still the active window, its area
+// then with no sub-window in front) leaves the keys on the panel's control that holds them: the
+// panel is not in front, so its item does not take them.
+TEST_F(MainKeysTest, AReturnClosedWhileTheMainWindowIsMinimisedLeavesTheKeysWhereTheyAre) {
+    OpenedReturn r;
+    ASSERT_NO_FATAL_FAILURE(openStampReturnByKeys(&r));
+    QPushButton *other = r.panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("营业税申报"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, r.item);
+    mainFrm->showMinimized();
+    const auto restore = qScopeGuard([&] { mainFrm->showNormal(); });
+    settle();
+    ASSERT_EQ(mainFrm->mdiArea->activeSubWindow(), nullptr);
+    const QPointer<QWidget> closing(r.form);
+    r.form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closing.isNull());
+    other->setFocus();
+    ASSERT_EQ(focus(), other);
+    ASSERT_EQ(mainFrm->mdiArea->activeSubWindow(), nullptr);
+    settle();
+    ASSERT_EQ(int(windows().size()), r.open);
+    EXPECT_EQ(focus(), other) << (focus() ? focus()->objectName().toStdString() : "none");
 }
 
 // A return whose item was folded away under its heading while it was open gives the keys to no
