@@ -983,31 +983,26 @@ TEST_F(JointTest, AStepRefusedWhileTheOpeningSettlesACopiedFolderIsSaidAndTheNex
         // The disk refusing to cut the new list where its write ends (the system's own call, not a
         // step the program asks about): the opening fails with the write said, with the cut's own
         // cause, and the next one settles.
+        // A refusal of the system made as the list is written: met, then lifted; the copy keeps what
+        // it held, whole.
+        const auto refusedAtTheList = [&](qx::WriteCause cause, auto &refusal, const auto &make) {
+            listWriteFails(cause, [&] { make(refusal); });
+            ASSERT_TRUE(refusal);
+            EXPECT_GT(refusal->hits(), 0);
+            refusal.reset();
+            EXPECT_EQ(held(there), uncut);
+            EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+        };
         std::optional<qx::testing::FileCutsRefused> cuts;
-        listWriteFails(qx::WriteCause::NoPermission, [&] { cuts.emplace(EPERM, QStringLiteral("-qx")); });
-        ASSERT_TRUE(cuts);
-        EXPECT_GT(cuts->hits(), 0);
-        cuts.reset();
-        EXPECT_EQ(held(there), uncut);
-        EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+        refusedAtTheList(qx::WriteCause::NoPermission, cuts, [](auto &r) { r.emplace(EPERM, QStringLiteral("-qx")); });
         // The disk full at the new list's write itself (the system's own call, once the file is
         // open): said as that write, with the disk's cause, and the next opening settles.
         std::optional<qx::testing::FileWritesRefused> writes;
-        listWriteFails(qx::WriteCause::DiskFull, [&] { writes.emplace(ENOSPC, QStringLiteral("-qx")); });
-        ASSERT_TRUE(writes);
-        EXPECT_GT(writes->hits(), 0);
-        writes.reset();
-        EXPECT_EQ(held(there), uncut);
-        EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+        refusedAtTheList(qx::WriteCause::DiskFull, writes, [](auto &r) { r.emplace(ENOSPC, QStringLiteral("-qx")); });
         // The disk refusing the sync of the written list (the system's own call): said as that
         // write, with the sync's own cause, and the next opening settles.
         std::optional<qx::testing::FileSyncsRefused> syncs;
-        listWriteFails(qx::WriteCause::DiskFull, [&] { syncs.emplace(ENOSPC); });
-        ASSERT_TRUE(syncs);
-        EXPECT_GT(syncs->hits(), 0);
-        syncs.reset();
-        EXPECT_EQ(held(there), uncut);
-        EXPECT_EQ(integrity(there), QStringLiteral("ok ok"));
+        refusedAtTheList(qx::WriteCause::DiskFull, syncs, [](auto &r) { r.emplace(ENOSPC); });
         // The new list's name held by a folder: its opening fails, said as the write it is, with
         // the system's own cause.
         listWriteFails(qx::WriteCause::FolderInWay, [&] {
