@@ -294,34 +294,32 @@ TEST(WholeBackup, ALeftoverStagedFolderNeverReachesTheNextBackupOrRestore) {
         QString (*watched)(const Folders &);  // the folder the work changes
         QString (*run)(Folders &);            // the work: empty when done, else the cause said
     };
+    // The two backups, each from the program folder into the backup folder: empty when done, else the
+    // cause said.
+    QString (*const backup)(Folders &) = [](Folders &f) {
+        QString why;
+        return Cy_File(f.program, f.backup, &why) ? QString() : why;
+    };
+    QString (*const exitBackup)(Folders &) = [](Folders &f) {
+        return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy())
+                   ? QString()
+                   : qx::causeText(qx::lastWriteCause());
+    };
+    QString (*const backupFolder)(const Folders &) = [](const Folders &f) { return f.backup; };
     const Case cases[] = {
         {"backup", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.copying"); },
-         [](const Folders &f) { return f.backup; },
-         [](Folders &f) {
-             QString why;
-             return Cy_File(f.program, f.backup, &why) ? QString() : why;
-         }},
+         backupFolder,
+         backup},
         {"exit backup", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.copying"); },
-         [](const Folders &f) { return f.backup; },
-         [](Folders &f) {
-             return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy())
-                        ? QString()
-                        : qx::causeText(qx::lastWriteCause());
-         }},
+         backupFolder,
+         exitBackup},
         // An earlier copy a kill left set aside, the new one already in its place.
         {"backup, an earlier copy set aside", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.replaced"); },
-         [](const Folders &f) { return f.backup; },
-         [](Folders &f) {
-             QString why;
-             return Cy_File(f.program, f.backup, &why) ? QString() : why;
-         }},
+         backupFolder,
+         backup},
         {"exit backup, an earlier copy set aside", [](const Folders &f) { return f.backup + QStringLiteral("/.程序.replaced"); },
-         [](const Folders &f) { return f.backup; },
-         [](Folders &f) {
-             return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy())
-                        ? QString()
-                        : qx::causeText(qx::lastWriteCause());
-         }},
+         backupFolder,
+         exitBackup},
         {"restore", [](const Folders &f) { return f.program + QStringLiteral("/.restore-staged"); },
          [](const Folders &f) { return f.program; }, restoreOf},
         {"restore, entries set aside", [](const Folders &f) { return f.program + QStringLiteral("/.restore-aside"); },
