@@ -25,10 +25,14 @@ public:
     }
 };
 
-class UncheckedStub : public TFrm_IssuedInvoiceStubRecord {
+// A stub form whose own checks of the typed entries are passed over.
+template <class Form>
+class Unchecked : public Form {
 public:
-    void CheckSaveData() override { Messages.clear(); }
+    void CheckSaveData() override { this->Messages.clear(); }
 };
+using UncheckedStub = Unchecked<TFrm_IssuedInvoiceStubRecord>;
+using UncheckedVoid = Unchecked<TFrm_InvalidInvoiceStubRecord>;
 }  // namespace
 
 // A change of a stored stub that fails after the old record was taken out: by the time the
@@ -107,13 +111,6 @@ TEST_F(StubFlowTest, AChangedStubKeepsItsKindUnlessItTakesAnotherInvoice) {
 // of the save and the batch; the void data (state, who voided it, when) for a void only, whatever
 // the void row of another form holds; the answer whether the source invoice came back for a
 // reversal and for the void of a reversal only, never for an issued invoice or a normal void.
-namespace {
-class UncheckedVoid : public TFrm_InvalidInvoiceStubRecord {
-public:
-    void CheckSaveData() override { Messages.clear(); }
-};
-}  // namespace
-
 TEST_F(StubFlowTest, WhatEachStubFormFillsItselfIsStoredWithIt) {
     const struct {
         const char *name;
