@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Writes every file of a list with its one-line faults compiled in, each switched on at run time by
+QX_MUT=<id> (qx_mut.h), and a table of the faults (mutants.tsv).
+
+Usage: gen.py TREE FILES BASE [--skip SKIPFILE]   (the table goes to $SWEEP_DIR, default TREE/build/sweep)
+  TREE: the copy whose files are rewritten (from git HEAD of that copy, so rerunning starts clean); never the
+        tree anyone works in
+  FILES: production files, one per line; BASE: the revision the added lines are counted from.
+  SKIPFILE: ids (one per line) left out, e.g. those that did not compile (skip.py writes it from the build log).
+Line numbers never move: every fault is written inside its own line's text. The copy is then built with
+`-include testing/faults/sweep/qx_mut.h` and warnings not taken as errors (a fault may well warn).
+"""
+import re, subprocess, sys, os, json
+
+KEYWORDS = {"return", "if", "while", "for", "switch", "else", "case", "new", "delete", "throw", "emit", "Q_EMIT",
+            "do", "goto", "break", "continue", "using", "sizeof", "static_assert", "Q_UNUSED", "assert",
+            "typedef", "template", "typename", "auto", "const", "static", "constexpr", "struct", "class", "enum",
+            "namespace", "public", "private", "protected", "default", "co_return", "operator", "friend",
+            "inline", "virtual", "explicit", "unsigned", "signed", "int", "bool", "char", "double", "float",
+            "long", "short", "void", "volatile", "mutable", "extern", "decltype", "alignas", "noexcept"}
+
+
+def mask(text):
+    """A copy of text with comments blanked to spaces and the insides of string/char literals to 'x'.
+    Answers (masked, literals) where literals is a list of (start, end, prefix) of string literals."""
+    out = list(text)
+    lits = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith('//', i):
+            j = text.find('\n', i)
+            j = n if j < 0 else j
+            for k in range(i, j):
+                out[k] = ' '
+            i = j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            j = n if j < 0 else j + 2
+            for k in range(i, j):
+                if out[k] != '\n':
+                    out[k] = ' '
+            i = j
+        elif c == 'R' and i + 1 < n and text[i + 1] == '"' and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_') or text[i - 1] in 'Lu8U'):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            delim = ')' + m.group(1) + '"'
+            j = text.find(delim, i + m.end())
+            j = j + len(delim)
+            for k in range(i + 2, j - 1):
+                if out[k] != '\n':
+                    out[k] = 'x'
+            lits.append((i, j, 'R'))
+            i = j
+        elif c == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == '\\' else 1
+            pre = ''
+            k = i - 1
+            while k >= 0 and (text[k].isalnum() or text[k] == '_'):
+                pre = text[k] + pre
+                k -= 1
+            for k in range(i + 1, j):
+                out[k] = 'x'
+            lits.append((i, j + 1, pre))
+            i = j + 1
+        elif c == "'" and not (i > 0 and text[i - 1].isalnum() and text[i - 1] not in 'uUL8'):
+            # a char literal (a digit separator 1'000 is preceded by a digit: skipped above)
+            j = i + 1
+            while j < n and text[j] != "'":
+                j += 2 if text[j] == '\\' else 1
+            for k in range(i + 1, j):
+                out[k] = 'x'
+            i = j + 1
+        else:
+            i += 1
+    return ''.join(out), lits
+
+
+def match_paren(m, i):
+    """m[i] is an opening bracket; answers the index of its partner."""
+    pairs = {'(': ')', '[': ']', '{': '}'}
+    stack = []
+    j = i
+    while j < len(m):
+        ch = m[j]
+        if ch in pairs:
+            stack.append(pairs[ch])
+        elif ch in ')]}':
+            if not stack or stack[-1] != ch:
+                return -1
+            stack.pop()
+            if not stack:
+                return j
+        j += 1
+    return -1
+
+
+def top_split(m, s, e, ops=('&&', '||')):
+    """Splits m[s:e] at top-level && / ||: answers (op-kind, [(s,e)...]) or (None, [(s,e)])."""
+    depth = 0
+    parts, cur, kinds = [], s, set()
+    j = s
+    while j < e:
+        ch = m[j]
+        if ch in '([{':
+            depth += 1
+        elif ch in ')]}':
+            depth -= 1
+        elif depth == 0 and m.startswith('&&', j) or depth == 0 and m.startswith('||', j):
+            kinds.add(m[j:j + 2])
+            parts.append((cur, j))
+            cur = j + 2
+            j += 2
+            continue
+        elif depth == 0 and ch == '?':
+            return 'ternary', [(s, e)]
+        j += 1
+    parts.append((cur, e))
+    parts = [trim(m, a, b) for a, b in parts]
+    if not kinds:
+        return None, parts
+    if len(kinds) > 1:
+        return 'mixed', parts
+    return kinds.pop(), parts
+
+
+def trim(m, a, b):
+    while a < b and m[a].isspace():
+        a += 1
+    while b > a and m[b - 1].isspace():
+        b -= 1
+    return a, b
+
+
+REL = re.compile(r'(?<![<>=!\-])(<=|>=|==|!=|<|>)(?![<>=])')
+
+
+class Gen:
+    def __init__(self, path, text, added, next_id):
+        self.path, self.text, self.added = path, text, added
+        self.m, self.lits = mask(text)
+        self.wraps = []   # (s, e, pre, suf)
+        self.repl = []    # (s, e, text)
+        self.rows = []
+        self.next_id = next_id
+        self.line_of = []
+        ln = 1
+        for ch in text:
+            self.line_of.append(ln)
+            if ch == '\n':
+                ln += 1
+        self.line_of.append(ln)
+        self.taken = []   # ranges already replaced (no other edit inside)
+
+    def new(self, pos, kind, desc):
+        n = self.next_id
+        self.next_id += 1
+        self.rows.append((n, self.path, self.line_of[pos], kind, desc))
+        return n
+
+    def on_added(self, pos):
+        return self.line_of[pos] in self.added
+
+    def free(self, s, e):
+        return all(e <= a or s >= b for a, b in self.taken)
+
+    def expr(self, s, e, ctx):
+        """Faults inside a boolean expression m[s:e] (a condition, a returned or assigned value)."""
+        kind, parts = top_split(self.m, s, e)
+        if kind in ('&&', '||'):
+            for a, b in parts:
+                if not self.on_added(a):
+                    continue
+                sub = self.text[a:b]
+                n = self.new(a, 'drop-operand', '%s operand dropped: %s' % (kind, sub.strip()[:60]))
+                if kind == '&&':
+                    self.wraps.append((a, b, '(qx_m(%d) || (' % n, '))'))
+                else:
+                    self.wraps.append((a, b, '(!qx_m(%d) && (' % n, '))'))
+                self.leaf(a, b, negate=True)
+        elif kind is None and ctx == 'cond':
+            self.leaf(s, e, negate=False)
+
+    def leaf(self, a, b, negate):
+        """One operand: a relation's operator moved by one, or the operand's parenthesised parts."""
+        mm = self.m[a:b]
+        if mm.startswith('!(') and match_paren(self.m, a + 1) == b - 1:
+            self.expr(a + 2, b - 1, 'sub')
+            return
+        if mm.startswith('(') and match_paren(self.m, a) == b - 1:
+            self.expr(a + 1, b - 1, 'sub')
+            return
+        if not self.on_added(a):
+            return
+        # one relation at depth 0
+        depth, hits = 0, []
+        j = a
+        while j < b:
+            ch = self.m[j]
+            if ch in '([{':
+                depth += 1
+            elif ch in ')]}':
+                depth -= 1
+            elif depth == 0 and ch in '<>=!':
+                mo = REL.match(self.m, j)
+                if mo and not (self.m.startswith('->', j - 1)) and mo.start() == j:
+                    hits.append((j, mo.group(1)))
+                    j = mo.end()
+                    continue
+            j += 1
+        if len(hits) != 1 or '<' in re.sub(r'<=', '', ''.join(h[1] for h in hits)) and re.search(r'\w<\w', mm):
+            if negate and len(hits) != 1:
+                pass
+            return
+        pos, op = hits[0]
+        swap = {'<': '<=', '<=': '<', '>': '>=', '>=': '>', '==': '!=', '!=': '=='}[op]
+        if op in ('==', '!=') and not negate:
+            return  # a lone (in)equality in a condition: the condition's negation is that fault
+        if '<' in op or '>' in op:
+            if re.search(r'\b(static_cast|dynamic_cast|reinterpret_cast|const_cast|std::\w+|Q\w+)\s*<', mm):
+                return
+        if not self.free(a, b):
+            return
+        left, right = self.text[a:pos], self.text[pos + len(op):b]
+        n = self.new(pos, 'relation', '%s for %s in %s' % (swap, op, self.text[a:b].strip()[:60]))
+        self.repl.append((a, b, '(qx_m(%d) ? (%s %s %s) : (%s %s %s))' % (n, left, swap, right, left, op, right)))
+        self.taken.append((a, b))
+
+    def run(self):
+        m, text = self.m, self.text
+        # conditions of if / while
+        for mo in re.finditer(r'\b(if|while)\s*\(', m):
+            if not self.on_added(mo.start()):
+                continue
+            o = mo.end() - 1
+            c = match_paren(m, o)
+            if c < 0:
+                continue
+            inner = m[o + 1:c]
+            if ';' in inner or re.match(r'\s*(constexpr\b|auto\b|const\b|[\w:<>]+[\s\*&]+\w+\s*(=|:))', inner) \
+                    or m[max(0, mo.start() - 10):mo.start()].rstrip().endswith('#'):
+                continue
+            if re.search(r'\bconstexpr\s*$', m[o - 12:o]):
+                continue
+            s, e = trim(m, o + 1, c)
+            n = self.new(s, 'negate', 'condition negated: %s' % text[s:e].strip()[:60])
+            self.wraps.append((s, e, '(qx_m(%d) == !(' % n, '))'))
+            self.expr(s, e, 'cond')
+        # returned / assigned boolean expressions with && or ||
+        for mo in re.finditer(r'(\breturn\s+|[^=!<>+\-*/%&|^]=\s*)', m):
+            st = mo.end()
+            if not self.on_added(st):
+                continue
+            # the statement's end: the ; at depth 0
+            depth, j = 0, st
+            while j < len(m):
+                ch = m[j]
+                if ch in '([{':
+                    depth += 1
+                elif ch in ')]}':
+                    depth -= 1
+                    if depth < 0:
+                        break
+                elif ch == ';' and depth == 0:
+                    break
+                elif ch == ',' and depth == 0:
+                    break
+                j += 1
+            if j >= len(m) or m[j] != ';' or '{' in m[st:j]:
+                continue
+            kind, parts = top_split(m, st, j)
+            if kind in ('&&', '||'):
+                self.expr(st, j, 'value')
+        # return true / false
+        for mo in re.finditer(r'\breturn\s+(true|false)\s*;', m):
+            if not self.on_added(mo.start()):
+                continue
+            s = mo.start(1)
+            e = mo.end(1)
+            if not self.free(s, e):
+                continue
+            n = self.new(s, 'return', 'return %s' % ('false' if mo.group(1) == 'true' else 'true'))
+            self.repl.append((s, e, '(!qx_m(%d))' % n if mo.group(1) == 'true' else '(qx_m(%d))' % n))
+            self.taken.append((s, e))
+        # statements dropped: calls, assignments, return; break; continue;
+        lines = text.split('\n')
+        mlines = m.split('\n')
+        off = 0
+        for ln, (tl, ml) in enumerate(zip(lines, mlines), start=1):
+            start_off = off
+            off += len(tl) + 1
+            if ln not in self.added:
+                continue
+            st = ml.strip()
+            if not st.endswith(';'):
+                continue
+            lead = len(ml) - len(ml.lstrip())
+            body = st
+            ok = False
+            if re.fullmatch(r'(return|break|continue)\s*;', body):
+                ok = True
+            else:
+                mo = re.match(r'(emit\s+|Q_EMIT\s+)?(\+\+|--)?(this->|::)?([A-Za-z_]\w*)((::|\.|->)[A-Za-z_~]\w*|\[[^\]]*\])*\s*(\(|[+\-*/%|&^]?=(?!=)|\+\+|--|<<)', body)
+                if mo and mo.group(4) not in KEYWORDS and not re.match(r'^[A-Z]\w*\s+\w', body):
+                    # parens balanced and the ; closes the line at depth 0
+                    d = 0
+                    good = True
+                    for ch in body:
+                        if ch in '([{':
+                            d += 1
+                        elif ch in ')]}':
+                            d -= 1
+                            if d < 0:
+                                good = False
+                    ok = good and d == 0
+            if not ok:
+                continue
+            # the line must start a statement: the previous code character closes one
+            k = start_off - 1
+            while k >= 0 and m[k].isspace():
+                k -= 1
+            if k >= 0 and m[k] not in ';{}:)':
+                continue
+            if k >= 0 and m[k] == ')':
+                # `if (...) stmt;` / `for (...) stmt;` / `while (...) stmt;`: fine; a call's args are not
+                o = k
+                depth = 0
+                while o >= 0:
+                    if m[o] == ')':
+                        depth += 1
+                    elif m[o] == '(':
+                        depth -= 1
+                        if depth == 0:
+                            break
+                    o -= 1
+                if not re.search(r'\b(if|for|while)\s*$', m[max(0, o - 12):o]):
+                    continue
+            if k >= 0 and m[k] == ':' and m[k - 1:k + 1] == '::':
+                continue
+            s = start_off + lead
+            e = start_off + len(ml.rstrip())
+            n = self.new(s, 'drop', 'statement dropped: %s' % tl.strip()[:60])
+            self.wraps.append((s, e, '{ if (!qx_m(%d)) { ' % n, ' } }'))
+        # integer literals
+        for mo in re.finditer(r'(?<![\w.\'])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.\'])', m):
+            s, e = mo.start(), mo.end()
+            if not self.on_added(s) or not self.free(s, e):
+                continue
+            line = mlines[self.line_of[s] - 1]
+            if re.search(r'^\s*#|\bcase\b|\bconstexpr\b|static_assert|\benum\b|\btemplate\b|alignas|\bstd::array\b|'
+                         r'Q_DECLARE|Q_PROPERTY|\[\s*\w*\s*\]\s*=|\bbitset\b', line):
+                continue
+            before = m[:s].rstrip()
+            if before.endswith('[') and re.search(r'\w\s*\[$', before) and re.search(r'^\s*(static\s+)?(const\s+)?\w[\w:<>]*\s+\w+\s*\[', line):
+                continue  # an array's size
+            if before.endswith(('<', ',')) and re.search(r'<[^<>()]*$', before[-40:]) and not re.search(r'[=(]\s*[^<]*<[^<]*$', before[-40:]):
+                continue  # a template argument, by its looks
+            v = int(mo.group(1), 8) if re.fullmatch(r'0[0-7]+', mo.group(1)) else int(mo.group(1), 0)
+            nv = v + 1 if v in (0, 1) else v - 1
+            lit = text[s:e]
+            n = self.new(s, 'constant', '%d for %s' % (nv, lit))
+            self.repl.append((s, e, '(qx_m(%d) ? %d%s : %s)' % (n, nv, mo.group(2), lit)))
+            self.taken.append((s, e))
+        # message and name texts: the last character dropped
+        for s, e, pre in self.lits:
+            if pre or not self.on_added(s) or not self.free(s, e) or self.line_of[s] != self.line_of[e - 1]:
+                continue
+            body = text[s + 1:e - 1]
+            if len(body) < 2 or '\\' in body:
+                continue
+            line = mlines[self.line_of[s] - 1]
+            before = m[:s].rstrip()
+            after = m[e:].lstrip()
+            if before.endswith('"') or after.startswith('"') or re.search(
+                    r'(QStringLiteral|QByteArrayLiteral|QLatin1String|QLatin1StringView|QLatin1Char|u8|_L1|tr|'
+                    r'QT_TRANSLATE_NOOP|QT_TR_NOOP|Q_\w+|extern|static_assert|#\s*include|asm)\s*\(?\s*$', before) \
+                    or re.search(r'^\s*#|static_assert|extern\s*$|\bconstexpr\b|\bcase\b', line) \
+                    or after.startswith(('_L1', '_s', '_ba', 'sv', 's ')):
+                continue
+            nb = body[:-1]
+            n = self.new(s, 'text', 'text cut: "%s" for "%s"' % (nb[:40], body[:40]))
+            self.repl.append((s, e, '(qx_m(%d) ? "%s" : "%s")' % (n, nb, body)))
+            self.taken.append((s, e))
+
+    def render(self, skip):
+        skipped = {r[0] for r in self.rows if r[0] in skip}
+        idre = re.compile(r'qx_m\((\d+)\)')
+
+        def dead(t):
+            mo = idre.search(t)
+            return mo and int(mo.group(1)) in skipped
+        starts, ends = {}, {}
+        for s, e, pre, suf in self.wraps:
+            if dead(pre):
+                continue
+            starts.setdefault(s, []).append((e - s, pre))
+            ends.setdefault(e, []).append((e - s, suf))
+        reps = {}
+        for s, e, t in self.repl:
+            if dead(t):
+                continue
+            reps[s] = (e, t)
+        out = []
+        i = 0
+        n = len(self.text)
+        while i <= n:
+            for _, suf in sorted(ends.get(i, []), key=lambda x: x[0]):
+                out.append(suf)
+            for _, pre in sorted(starts.get(i, []), key=lambda x: -x[0]):
+                out.append(pre)
+            if i == n:
+                break
+            if i in reps:
+                e, t = reps[i]
+                # wraps closing inside a replaced range cannot happen: replaced ranges hold no other edit
+                out.append(t)
+                i = e
+                continue
+            out.append(self.text[i])
+            i += 1
+        return ''.join(out)
+
+
+def added_lines(tree, base, path):
+    d = subprocess.run(['git', '-C', tree, 'diff', '-U0', base, 'HEAD', '--', path], capture_output=True, text=True).stdout
+    s = set()
+    for mo in re.finditer(r'^@@ -\S+ \+(\d+)(?:,(\d+))? @@', d, re.M):
+        a, c = int(mo.group(1)), int(mo.group(2) or 1)
+        s.update(range(a, a + c))
+    return s
+
+
+def main():
+    tree, files, base = sys.argv[1:4]
+    skip = set()
+    if '--skip' in sys.argv:
+        skip = {int(x) for x in open(sys.argv[sys.argv.index('--skip') + 1]).read().split()}
+    nid = 1
+    rows = []
+    for path in open(files).read().split():
+        text = subprocess.run(['git', '-C', tree, 'show', 'HEAD:' + path], capture_output=True, text=True).stdout
+        g = Gen(path, text, added_lines(tree, base, path), nid)
+        try:
+            g.run()
+        except Exception as ex:  # a file the scanner cannot read: no faults in it
+            print('skipped %s: %r' % (path, ex), file=sys.stderr)
+            continue
+        nid = g.next_id
+        rows += g.rows
+        new = g.render(skip)
+        assert new.count('\n') == text.count('\n'), path
+        with open(os.path.join(tree, path), 'w') as f:
+            f.write(new)
+    out = os.environ.get('SWEEP_DIR', os.path.join(tree, 'build/sweep'))
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, 'mutants.tsv'), 'w') as f:
+        for r in rows:
+            if r[0] in skip:
+                continue
+            f.write('%d\t%s\t%d\t%s\t%s\n' % (r[0], r[1], r[2], r[3], r[4].replace('\t', ' ').replace('\n', ' ')))
+    print(len(rows), 'faults,', len(rows) - len(skip & {r[0] for r in rows}), 'kept')
+
+
+if __name__ == '__main__':
+    main()
