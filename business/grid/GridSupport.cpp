@@ -125,31 +125,32 @@ std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QStr
 }
 }  // namespace
 
+// Only a file that is there and refused leaves words in `error`: those are said, or stop the form.
 std::optional<QStringList> readLineFile(const QString &path) {
     QString error;
     std::optional<QStringList> lines = linesOrRefusal(path, error);
-    if (!lines && !error.isEmpty()) ui::dialogs().warn(error, ui::titleSystemInfo());
+    if (!error.isEmpty()) ui::dialogs().warn(error, ui::titleSystemInfo());
     return lines;
 }
 
 std::optional<QStringList> readSavedLines(const QString &path) {
     QString error;
     std::optional<QStringList> lines = linesOrRefusal(path, error);
-    if (!lines && !error.isEmpty()) stopOnSavedFile(path, error);
+    if (!error.isEmpty()) stopOnSavedFile(path, error);
     return lines;
 }
 
 std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
     QString error;
     std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error);
-    if (!lines && !error.isEmpty()) ui::dialogs().warn(error, ui::titleSystemInfo());
+    if (!error.isEmpty()) ui::dialogs().warn(error, ui::titleSystemInfo());
     return lines;
 }
 
 std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows) {
     QString error;
     std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error);
-    if (!lines && !error.isEmpty()) stopOnSavedFile(path, error);
+    if (!error.isEmpty()) stopOnSavedFile(path, error);
     return lines;
 }
 

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -21,7 +24,28 @@ using qx::testing::PowerCut;
 
 namespace {
 bool isFolder(const QString &path) { return QFileInfo(path).isDir(); }
+
+// While a test sets them, the system's mkdir of that one path makes the folder and then answers
+// the error: a disk that did what was asked and said it failed, or another program that made the
+// folder while the system refused this one's making of it. Every other mkdir is the system's.
+std::atomic<int> gMadeButAnswered{0};
+QByteArray gMadeButAnsweredPath;
 }  // namespace
+
+extern "C" int mkdir(const char *path, mode_t mode) {
+    using Real = int (*)(const char *, mode_t);
+    static const Real real = [] {
+        void *found = ::dlsym(RTLD_NEXT, "mkdir");
+        Real call = nullptr;
+        std::memcpy(&call, &found, sizeof call);
+        return call;
+    }();
+    const int made = real(path, mode);
+    const int answer = gMadeButAnswered.load();
+    if (made != 0 || answer == 0 || gMadeButAnsweredPath != path) return made;
+    errno = answer;
+    return -1;
+}
 
 // The folders made take the permissions the user's file-creation mask leaves, as any folder the
 // user makes does: others he lets read his folders can read these too.
@@ -149,6 +173,42 @@ TEST(FolderSteps, WhatAnotherProgramPutsWhereAFolderIsBeingMadeIsTakenOrRefused)
             EXPECT_TRUE(readFile(a, held));
             EXPECT_EQ(held, "other");
         }
+    }
+}
+
+// The system made the folder but answered a failure: only its answer that the folder is already
+// there lets the folder found there be taken as made; any other failure refuses the path with
+// its cause, tells the model of the disk of no folder made, and makes nothing below it.
+TEST(FolderSteps, AFolderTheSystemMadeButAnsweredAFailureForIsTakenOnlyWhenItSaysItIsThere) {
+    struct Case {
+        const char *name;
+        int answer;
+        const char *error;  // the refusal's words; null: taken as made
+        WriteCause cause;
+    } cases[] = {{"already there", EEXIST, nullptr, WriteCause::None},
+                 {"a failure of the disk", EIO, "磁盘读写错误", WriteCause::DeviceError},
+                 {"a full disk", ENOSPC, "磁盘空间不足", WriteCause::DiskFull}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("a/b"));
+        std::vector<std::pair<FileCall::Kind, QString>> told;
+        setFileCallObserver([&told](const FileCall &call) { told.emplace_back(call.kind, call.path); });
+        gMadeButAnsweredPath = QFile::encodeName(a);
+        gMadeButAnswered = c.answer;
+        setLastWriteCause(WriteCause::None);
+        QString error = QStringLiteral("(untouched)");
+        const bool made = makePath(b, &error);
+        gMadeButAnswered = 0;
+        setFileCallObserver({});
+        EXPECT_EQ(made, c.error == nullptr);
+        EXPECT_EQ(error, c.error ? QString::fromUtf8(c.error) : QStringLiteral("(untouched)"));
+        EXPECT_EQ(lastWriteCause(), c.cause);
+        EXPECT_TRUE(isFolder(a));  // the system's own making is never undone by the program
+        EXPECT_EQ(isFolder(b), c.error == nullptr);
+        std::vector<std::pair<FileCall::Kind, QString>> expected;
+        if (!c.error) expected = {{FileCall::MakeFolder, b}, {FileCall::FolderSync, a}};
+        EXPECT_EQ(told, expected);
     }
 }
 
