@@ -10,7 +10,7 @@ Runs in the tree it belongs to (QX_FAULT_TREE names another), whose build holds 
 are kept in $SWEEP_DIR (default build/sweep), scratch folders in $SWEEP_SHM.
 """
 import json, os, re, shutil, signal, subprocess, sys, time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ThreadPoolExecutor, as_completed
 
 ROOT = os.environ.get('QX_FAULT_TREE', os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 TOOLS = os.environ.get('SWEEP_DIR', ROOT + '/build/sweep')
@@ -106,6 +106,8 @@ def run(ids_wanted=None):
         for i in t['ids']:
             reach.setdefault(i, []).append(k)
     todo = [r for r in rows if r[0] not in done and (ids_wanted is None or r[0] in ids_wanted)]
+    # the faults few tests reach first: a run stopped early has swept the most lines
+    todo.sort(key=lambda r: sum(tr[k]['sec'] for k in reach.get(int(r[0]), [])))
     outf = open(out_path, 'a')
 
     def one(r):
@@ -135,8 +137,8 @@ def run(ids_wanted=None):
         return '%s\tsurvived\t%d tests\t%d\n' % (r[0], len(ks), spent)
 
     with ThreadPoolExecutor(JOBS) as ex:
-        for line in ex.map(one, todo):
-            outf.write(line)
+        for fut in as_completed([ex.submit(one, r) for r in todo]):
+            outf.write(fut.result())
             outf.flush()
 
 
