@@ -200,7 +200,7 @@ void TCellPos::SetDropListCell(const QString &name, const QString &items) {
     atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetDroplistCell(c, r, s, items, 4); }));
 }
 void TCellPos::SetDropCodeCell(const QString &name, const QString &codeName) {
-    int c, r, s;   // the code's cell: GetPos sets all three or answers false
+    int c = 0, r = 0, s = 0;
     if (!GetPos(codeName, c, r, s)) return;
     atPos(*this, name, false, write([&](SheetOps &t, int col, int row, int sheet) {
               if (sheet == s) t.SetDropCodeCell(col, row, sheet, c, r);
