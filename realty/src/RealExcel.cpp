@@ -528,10 +528,10 @@ int RealExcelImport::run(const QString &path) {
     }
     const XlsxLimits limits = XlsxLimits::fromSettings();
     XlsxSheet sheet;
-    qx::clearLastWriteCause();
     const XlsxStatus status = readFirstSheet(file, sheet, limits);
     if (status == XlsxStatus::Unreadable) {
-        // A workbook that is there and cannot be read is never said to be missing.
+        // A workbook that is there and cannot be read is never said to be missing; the reader
+        // leaves the system's cause of every refusal it answers so.
         ui::dialogs().warn(qx::withCause(excelText("文件读取失败!"), qx::lastWriteCause()));
         return 0;
     }

@@ -82,7 +82,9 @@ TEST_F(Stub, FormerTaxpayersWithoutANameAreNoChoice) {
     }
     // A number written while no receiver is named (the name cell already empty, so writing the
     // name again changes nothing) does not outlive the change of the receiver cell.
+    dropChosen("RECVNAME", QString());
     stub->PosMap->SetCellString(QStringLiteral("RECVID"), QStringLiteral("320100000000009"));
+    ASSERT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("320100000000009"));
     dropChosen("RECVNAME", QString());
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVNAME")), QString());
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QString());

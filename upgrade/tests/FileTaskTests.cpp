@@ -457,6 +457,8 @@ TEST_F(UpgradeFixture, ACopyFailingAfterItsTemporaryFileWasMadeLogsItsCauseAndLa
         {"a write refused on a full disk, a read after it refused", EACCES, 0, 1, 0, "failed: 磁盘空间不足", 0, 2},
         {"the permission bits refused", 0, 0, 0, 0, "failed: 没有写入权限", EPERM},
         {"the permission bits refused, the sync on the medium", 0, EIO, 0, 0, "failed: 没有写入权限", EPERM},
+        {"the permission bits refused on a read-only medium", 0, 0, 0, 0, "failed: 介质只读，不能写入", EROFS},
+        {"a write refused on a full disk, the permission bits after it", 0, 0, 1, 0, "failed: 磁盘空间不足", EPERM},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,8 +137,9 @@ protected:
         if (enter && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             auto *push = qobject_cast<QPushButton *>(w);
             auto *tool = qobject_cast<QToolButton *>(w);
-            if ((!push && !tool) || (push && (push->autoDefault() || push->isDefault())) || !w->hasFocus() ||
-                !w->isEnabled())
+            // Qt presses a push button that is the default or pressed by Return by default itself
+            // (its own handling of the key decides). A disabled button never holds the focus.
+            if ((!push && !tool) || (push && (push->autoDefault() || push->isDefault())) || !w->hasFocus())
                 return false;
             static_cast<QAbstractButton *>(w)->click();
             return true;

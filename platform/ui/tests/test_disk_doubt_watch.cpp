@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace qx::ui;
@@ -369,5 +371,45 @@ TEST(QtDialogs, ADoubtWaitsForTheQuestionAroundAnAnsweredOne) {
     runAsOperatorAction([] {});
     answer.stop();
     EXPECT_EQ(notes, 1);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+}
+
+// A note that waits for the operator in a loop of its own (a dialogs service that asks no question
+// through the Qt one), said from a wait outside any loop: a doubt noted while the note is up is
+// never said within it, but after it, once the next action ends.
+TEST(DiskDoubtWatch, ANoteIsNeverSaidWithinANoteThatWaits) {
+    struct WaitingDialogs : Dialogs {
+        QStringList said;
+        int depth = 0, deepest = 0;
+        int message(const QString &text, const QString &, Icon, int, int) override {
+            said << text;
+            deepest = std::max(deepest, ++depth);
+            QEventLoop up;
+            // While the first note is up a save notes another doubt; the operator then answers.
+            if (said.size() == 1) QTimer::singleShot(0, &up, [] { qx::noteDiskDoubt(qx::WriteCause::DiskFull); });
+            QTimer::singleShot(20, &up, &QEventLoop::quit);
+            up.exec();
+            --depth;
+            return Ok;
+        }
+        QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+        QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+        QString folderName(const QString &, const QString &) override { return {}; }
+        bool inputText(const QString &, const QString &, QString &, bool) override { return false; }
+    };
+    ScriptedDialogs before;   // puts back the service in place before it when the test ends
+    WaitingDialogs waiting;
+    Dialogs::install(&waiting);
+    const auto restore = qScopeGuard([&] { Dialogs::install(&before); });
+    qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+    // A wait of the program outside any loop (no loop runs yet): the doubt is said there.
+    bool woken = false;
+    QTimer::singleShot(0, [&] { woken = true; });
+    while (!woken) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(waiting.said, QStringList{kNote + QStringLiteral("磁盘读写错误")});
+    EXPECT_EQ(waiting.deepest, 1);
+    runAsOperatorAction([] {});
+    EXPECT_EQ(waiting.said, (QStringList{kNote + QStringLiteral("磁盘读写错误"), kNote + QStringLiteral("磁盘空间不足")}));
+    EXPECT_EQ(waiting.deepest, 1);
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
 }

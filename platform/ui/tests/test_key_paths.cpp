@@ -370,4 +370,84 @@ TEST_F(KeyPaths, ReturnOnAToolButtonOfADialogPressesItAlone) {
     EXPECT_EQ(okPressed, 0);
 }
 
+// Return on a focused push button of a dialog presses that button once and no other: a button
+// that Qt presses on Return itself (the dialog's default one, or one pressed by Return by default,
+// even when the program made another button the default while it has the focus) takes the key as its own, so that what the button does with Return (a filter of its form on it)
+// holds; any other is pressed by the key paths, and the key goes no further. A button disabled
+// after it took the focus hands the focus on and is not pressed: a Return sent to it all the same
+// goes on to the dialog, which presses its default button.
+TEST_F(KeyPaths, ReturnOnAPushButtonOfADialogPressesItOnceByOneHand) {
+    // Sees the keys that reach the button itself; takes Return when asked to.
+    struct ButtonKeys : QObject {
+        int returns = 0;
+        bool take = false;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Return) return false;
+            ++returns;
+            return take;
+        }
+    };
+    const struct {
+        const char *what;
+        bool autoDefault, isDefault, disabled, buttonTakesReturn;
+        int pressed, buttonSaw, okPressed;
+        bool okMadeDefaultAfter = false;   // 确定 made the default again once the button has the focus
+    } cases[] = {
+        {"pressed by Return by default, another made the default while it has the focus", true, false, false, false, 1, 1, 0,
+         true},
+        {"neither, another made the default while it has the focus", false, false, false, false, 1, 0, 0, true},
+        {"pressed by Return by default", true, false, false, false, 1, 1, 0},
+        {"the default button, not pressed by Return by default", false, true, false, false, 1, 1, 0},
+        {"the default one, pressed by Return by default too", true, true, false, false, 1, 1, 0},
+        {"neither", false, false, false, false, 1, 0, 0},
+        {"pressed by Return by default, its form taking the key", true, false, false, true, 0, 1, 0},
+        {"the default button, its form taking the key", false, true, false, true, 0, 1, 0},
+        {"neither, its form taking the key", false, false, false, true, 1, 0, 0},
+        {"disabled after it took the focus", false, false, true, false, 0, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDialog dialog(&main);
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *button = new QPushButton(QStringLiteral("查询"));
+        auto *ok = new QPushButton(QStringLiteral("确定"));
+        auto *after = new QLineEdit;
+        layout->addWidget(button);
+        layout->addWidget(ok);
+        layout->addWidget(after);
+        ok->setAutoDefault(false);
+        button->setAutoDefault(c.autoDefault);
+        button->setDefault(c.isDefault);
+        if (!c.isDefault) ok->setDefault(true);
+        ButtonKeys keys;
+        keys.take = c.buttonTakesReturn;
+        button->installEventFilter(&keys);
+        int pressed = 0, okPressed = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++pressed; });
+        QObject::connect(ok, &QAbstractButton::clicked, [&] { ++okPressed; });
+        dialog.show();
+        settle();
+        button->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+        if (c.okMadeDefaultAfter) {
+            ok->setDefault(true);
+            EXPECT_FALSE(button->isDefault());
+        }
+        if (c.disabled) {
+            button->setEnabled(false);
+            EXPECT_FALSE(button->hasFocus());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ok->hasFocus(); }));
+            // The key sent to the button all the same, as a program passing a key on does.
+            QTest::keyClick(button, Qt::Key_Return);
+        } else {
+            QTest::keyClick(button, Qt::Key_Return);
+        }
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(keys.returns, c.buttonSaw);
+        EXPECT_EQ(okPressed, c.okPressed);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 0);
+    }
+}
+
 }  // namespace key_paths_test
