@@ -724,10 +724,10 @@ void TCellPrivate::deleteSelection() {
 void TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
     const int s = sheet();
     const int dc = toCell.x() - fromCell.x(), dr = toCell.y() - fromCell.y();
-    if ((dc == 0 && dr == 0) || wb.options().readOnly) return;
+    if (dc == 0 && dr == 0) return;
     const Range target(sel.c1 + dc, sel.r1 + dr, sel.c2 + dc, sel.r2 + dr);
-    if (target.c1 < 1 || target.r1 < 1 || target.c2 >= wb.cols(s) || target.r2 >= wb.rows(s)) return;
-    // Every cell the move empties or fills must be open to input.
+    // Every cell the move empties or fills must be open to input (none is on a sheet read only, nor
+    // past its edges).
     for (const Range &r : {sel, target})
         for (int row = r.r1; row <= r.r2; ++row)
             for (int col = r.c1; col <= r.c2; ++col)
