@@ -1286,6 +1286,44 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
     QApplication::clipboard()->setText(clipboard);
 }
 
+// Delete over a block with a declared name it leaves as it was (empty already) and, after it, a
+// drop-list cell with no code cell that it empties: the code of the name stays, and no other cell
+// of the sheet changes.
+TEST_F(TCellInput, DeleteOverABlockKeepsTheCodeOfANameItLeftAsItWas) {
+    cell.SetDropCodeCell(2, 3, 0, 4, 3);
+    cell.SetCellString(4, 3, 0, QStringLiteral("01"));
+    cell.SetDroplistCell(3, 3, 0, QStringLiteral("cash\r\nbank\r\n"), 2);
+    cell.SetCellString(3, 3, 0, QStringLiteral("bank"));
+    for (const auto &[col, row] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{5, 3}, std::pair{2, 4}, std::pair{4, 4}, std::pair{3, 2}})
+        cell.SetCellString(col, row, 0, QStringLiteral("t%1%2").arg(col).arg(row));
+    int inputs = 0;
+    QObject::connect(&cell, &TCell::OnOperatorInput, [&] { ++inputs; });
+    const auto deleteBlock = [&] {
+        cell.MoveToCell(2, 3);
+        QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+    };
+    const auto texts = [&] {
+        QStringList t;
+        for (int row = 1; row <= 5; ++row)
+            for (int col = 1; col <= 6; ++col)
+                if (const QString s = cell.GetCellString(col, row, 0); !s.isEmpty()) t << QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(s);
+        return t;
+    };
+    const QStringList others{QStringLiteral("1,1=t11"), QStringLiteral("3,2=t32"), QStringLiteral("1,3=t13"),
+                             QStringLiteral("5,3=t53"), QStringLiteral("2,4=t24"), QStringLiteral("4,4=t44")};
+    deleteBlock();
+    QStringList expected = others;
+    expected.insert(3, QStringLiteral("4,3=01"));
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(inputs, 1);
+    // A name it does empty takes its code with it, and only that.
+    cell.SetCellString(2, 3, 0, QStringLiteral("cash"));
+    deleteBlock();
+    EXPECT_EQ(texts(), others);
+    EXPECT_EQ(inputs, 2);
+}
+
 // The program's Clear during an edit drops the edit: the text typed so far is not written over the
 // cleared cell when the operator then presses Enter.
 TEST_F(TCellInput, TheProgramsClearDropsAnOpenEdit) {
