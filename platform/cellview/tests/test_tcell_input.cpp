@@ -1324,6 +1324,36 @@ TEST_F(TCellInput, DeleteOverABlockKeepsTheCodeOfANameItLeftAsItWas) {
     EXPECT_EQ(inputs, 2);
 }
 
+// A commit does not nest: an edit a handler of the committed input opens waits, open, for the
+// operator, though the handler asks to save it; it is taken when the operator ends it.
+TEST_F(TCellInput, AnEditOpenedByAHandlerOfACommitWaitsForTheOperator) {
+    std::vector<std::pair<int, int>> inputs;
+    bool editingAfterSave = false;
+    QString textAfterSave = QStringLiteral("unseen");
+    QObject::connect(&cell, &TCell::OnOperatorInput, [&] {
+        inputs.emplace_back(cell.GetCurrentCol(), cell.GetCurrentRow());
+        if (inputs.size() > 1) return;
+        cell.MoveToCell(3, 3);
+        keys(QStringLiteral("7"));
+        cell.SaveEdit();
+        editingAfterSave = cell.isEditing();
+        textAfterSave = cell.GetCellString(3, 3, 0);
+    });
+    keys(QStringLiteral("5"));
+    cell.SaveEdit();
+    EXPECT_TRUE(editingAfterSave);
+    EXPECT_EQ(textAfterSave, QString());
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("5"));
+    EXPECT_TRUE(cell.isEditing());
+    EXPECT_TRUE(cell.GetCellString(3, 3, 0).isEmpty());
+    EXPECT_EQ(inputs, (std::vector<std::pair<int, int>>{{1, 1}}));
+    QTest::keyClick(cell.findChild<QLineEdit *>(), Qt::Key_Return);
+    EXPECT_FALSE(cell.isEditing());
+    EXPECT_EQ(cell.GetCellString(3, 3, 0), QStringLiteral("7"));
+    EXPECT_EQ(inputs, (std::vector<std::pair<int, int>>{{1, 1}, {3, 3}}));
+    EXPECT_EQ(QPoint(cell.GetCurrentCol(), cell.GetCurrentRow()), QPoint(3, 4));
+}
+
 // The program's Clear during an edit drops the edit: the text typed so far is not written over the
 // cleared cell when the operator then presses Enter.
 TEST_F(TCellInput, TheProgramsClearDropsAnOpenEdit) {
