@@ -485,10 +485,7 @@ bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const
         undoBeforePick = undoDepth;
         pickUndone = false;
         emit q->OnDropCellSelected(at.x(), at.y());
-        if (pickUndone) {
-            q->viewport()->update();
-            return false;
-        }
+        if (pickUndone) return false;   // UndoPick repainted the cells it put back
     }
     return true;
 }
