@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -611,28 +612,44 @@ TEST(TCellPopupHost, ACalendarGoesWhenThePageHoldingItsSheetIsHidden) {
 }
 
 // The pop-up alone, over a sheet of any kind, opened over the form round a sheet too low to hold
-// it or not opened yet: it goes with the sheet deleted under it (hidden at once, then deleted), and
-// a press on the form after that is no press for the sheet gone.
+// it (the form shown or not yet) or not opened yet: it goes with the sheet deleted under it (hidden
+// at once, then deleted), and neither a press nor a turn of the wheel on the form after that is
+// one for the sheet gone or closes the pop-up again.
 TEST(TCellPopupHost, APopUpGoesWithTheSheetDeletedUnderIt) {
-    for (const bool opened : {true, false}) {
-        SCOPED_TRACE(opened ? "opened over the form" : "not opened");
+    enum class Way { OpenedShown, OpenedUnshown, NotOpened };
+    for (const Way way : {Way::OpenedShown, Way::OpenedUnshown, Way::NotOpened}) {
+        SCOPED_TRACE(way == Way::OpenedShown     ? "opened over the form"
+                     : way == Way::OpenedUnshown ? "opened over the form not shown yet"
+                                                 : "not opened");
         QWidget form;
         form.resize(400, 400);
         auto *sheet = new QAbstractScrollArea(&form);
         sheet->setGeometry(0, 0, 300, 40);
-        form.show();
+        if (way != Way::OpenedUnshown) form.show();
         QApplication::processEvents();
         int pressesOnSheet = 0;
         auto *list = new cellview::CellPopup<QListWidget>(sheet, [&] { ++pressesOnSheet; });
         const QPointer<QWidget> popup = list;
-        if (opened) {
+        struct CloseCount : QObject {
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::Close) ++count;
+                return false;
+            }
+            int count = 0;
+        } closes;
+        list->installEventFilter(&closes);
+        if (way != Way::NotOpened) {
             list->open(QRect(10, 10, 50, 20), QSize(100, 150));
-            ASSERT_TRUE(popup->isVisible());
+            ASSERT_EQ(popup->isVisible(), way == Way::OpenedShown);
             ASSERT_EQ(popup->parentWidget(), &form);  // the sheet cannot hold it
         }
         delete sheet;
         EXPECT_FALSE(popup && popup->isVisible());
-        QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(350, 350));
+        const QPointF at(350, 350);
+        QWheelEvent wheel(at, form.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&form, &wheel);
+        EXPECT_EQ(closes.count, 0);
+        if (way != Way::OpenedUnshown) QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(350, 350));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !popup; }));
         EXPECT_EQ(pressesOnSheet, 0);
         EXPECT_TRUE(form.findChildren<QListWidget *>().isEmpty());
