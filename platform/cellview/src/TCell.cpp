@@ -472,8 +472,10 @@ bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const
     // the code of the name now shown.
     for (const auto &[at, was] : drops) {
         const auto code = wb.dropCodeCell(at.x(), at.y(), s);
-        if (code && wb.cellString(at.x(), at.y(), s) != was)
-            wb.clearRange(s, Range(code->col, code->row, code->col, code->row), cell::ClearKind::Contents);
+        if (code && wb.cellString(at.x(), at.y(), s) != was) {
+            const cell::CellAddress c = code.value();   // checked: a cell with no code cell has none to clear
+            wb.clearRange(s, Range(c.col, c.row, c.col, c.row), cell::ClearKind::Contents);
+        }
     }
     // A handler may change a drop-list cell of its own accord: the change heard of before it
     // comes back when it is done.
