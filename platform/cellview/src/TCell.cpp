@@ -48,10 +48,11 @@ private:
 
 // ---- key codes ----
 
-bool isCutKey(int key, int shift) {
+bool isCutKey(int key, int shift) { return isCutKey(key, shift, QKeySequence::keyBindings(QKeySequence::Cut)); }
+
+bool isCutKey(int key, int shift, const QList<QKeySequence> &cutKeys) {
     if (key == 0) return false;   // a key the Windows codes have no name for
-    const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Cut);
-    return std::ranges::any_of(bindings, [&](const QKeySequence &seq) {
+    return std::ranges::any_of(cutKeys, [&](const QKeySequence &seq) {
         if (seq.count() != 1) return false;
         const QKeyCombination k = seq[0];
         return windowsKeyCode(k.key(), k.keyboardModifiers()) == key && shiftState(k.keyboardModifiers()) == shift;
