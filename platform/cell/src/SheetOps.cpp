@@ -134,8 +134,8 @@ void SheetOps::SetDropCellName(int col, int row, int sheet, const QString &name,
 
 SheetOps::NamesTogether::NamesTogether(SheetOps &sheet) : sheet_(sheet) {
     if (sheet_.namesTogether_++ > 0) return;
+    // The texts held are empty here: the outermost hold takes them all as it ends.
     const Workbook &wb = sheet_.workbook();
-    sheet_.heldTexts_.clear();
     for (int s = 0; s < wb.sheetCount(); ++s)
         for (const auto &[name, code] : wb.dropCodeCells(s, Range(1, 1, wb.cols(s), wb.rows(s))))
             for (const CellAddress &at : {name, code}) sheet_.holdText(at);

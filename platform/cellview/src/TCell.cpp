@@ -48,10 +48,11 @@ private:
 
 // ---- key codes ----
 
-bool isCutKey(int key, int shift) {
+bool isCutKey(int key, int shift) { return isCutKey(key, shift, QKeySequence::keyBindings(QKeySequence::Cut)); }
+
+bool isCutKey(int key, int shift, const QList<QKeySequence> &cutKeys) {
     if (key == 0) return false;   // a key the Windows codes have no name for
-    const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Cut);
-    return std::ranges::any_of(bindings, [&](const QKeySequence &seq) {
+    return std::ranges::any_of(cutKeys, [&](const QKeySequence &seq) {
         if (seq.count() != 1) return false;
         const QKeyCombination k = seq[0];
         return windowsKeyCode(k.key(), k.keyboardModifiers()) == key && shiftState(k.keyboardModifiers()) == shift;
@@ -472,8 +473,10 @@ bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const
     // the code of the name now shown.
     for (const auto &[at, was] : drops) {
         const auto code = wb.dropCodeCell(at.x(), at.y(), s);
-        if (code && wb.cellString(at.x(), at.y(), s) != was)
-            wb.clearRange(s, Range(code->col, code->row, code->col, code->row), cell::ClearKind::Contents);
+        if (code && wb.cellString(at.x(), at.y(), s) != was) {
+            const cell::CellAddress c = code.value();   // checked: a cell with no code cell has none to clear
+            wb.clearRange(s, Range(c.col, c.row, c.col, c.row), cell::ClearKind::Contents);
+        }
     }
     // A handler may change a drop-list cell of its own accord: the change heard of before it
     // comes back when it is done.
@@ -485,10 +488,7 @@ bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const
         undoBeforePick = undoDepth;
         pickUndone = false;
         emit q->OnDropCellSelected(at.x(), at.y());
-        if (pickUndone) {
-            q->viewport()->update();
-            return false;
-        }
+        if (pickUndone) return false;   // UndoPick repainted the cells it put back
     }
     return true;
 }
@@ -724,10 +724,10 @@ void TCellPrivate::deleteSelection() {
 void TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
     const int s = sheet();
     const int dc = toCell.x() - fromCell.x(), dr = toCell.y() - fromCell.y();
-    if ((dc == 0 && dr == 0) || wb.options().readOnly) return;
+    if (dc == 0 && dr == 0) return;
     const Range target(sel.c1 + dc, sel.r1 + dr, sel.c2 + dc, sel.r2 + dr);
-    if (target.c1 < 1 || target.r1 < 1 || target.c2 >= wb.cols(s) || target.r2 >= wb.rows(s)) return;
-    // Every cell the move empties or fills must be open to input.
+    // Every cell the move empties or fills must be open to input (none is on a sheet read only, nor
+    // past its edges).
     for (const Range &r : {sel, target})
         for (int row = r.r1; row <= r.r2; ++row)
             for (int col = r.c1; col <= r.c2; ++col)

@@ -67,6 +67,29 @@ TEST(CutKeys, OnlyTheCutKeysWithTheirShiftStateCut) {
     }
 }
 
+// Against cut keys of any platform's making: a key of one stroke with its shift state cuts; a key
+// the Windows codes have no name for (the keyboard's own Cut key) does not, nor the first stroke
+// of a key of two strokes, nor anything when there are no cut keys.
+TEST(CutKeys, AGivenListCutsWithItsKeysOfOneStrokeOnly) {
+    const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::Key_Cut),
+                                   QKeySequence(Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_F20)};
+    struct Case {
+        const char *name;
+        int key, shift;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {"Ctrl+X", 88, kCtrl, true},  {"F20", 131, 0, true},     {"X", 88, 0, false},
+        {"no code", 0, 0, false},     {"Ctrl+K", 75, kCtrl, false}, {"Ctrl+W", 87, kCtrl, false},
+        {"Shift+F20", 131, kShift, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qx::cellview::isCutKey(c.key, c.shift, keys), c.cuts);
+    }
+    EXPECT_FALSE(qx::cellview::isCutKey(88, kCtrl, {}));
+}
+
 // A read-only sheet (a report, a list) is one stop of Tab wherever its cursor stands: Tab goes on
 // to the control after it, Shift+Tab to the one before, and the cursor stays.
 TEST(TCellTabEdges, AReadOnlySheetIsOneStopOfTab) {

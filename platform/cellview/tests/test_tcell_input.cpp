@@ -18,11 +18,14 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -609,28 +612,44 @@ TEST(TCellPopupHost, ACalendarGoesWhenThePageHoldingItsSheetIsHidden) {
 }
 
 // The pop-up alone, over a sheet of any kind, opened over the form round a sheet too low to hold
-// it or not opened yet: it goes with the sheet deleted under it (hidden at once, then deleted), and
-// a press on the form after that is no press for the sheet gone.
+// it (the form shown or not yet) or not opened yet: it goes with the sheet deleted under it (hidden
+// at once, then deleted), and neither a press nor a turn of the wheel on the form after that is
+// one for the sheet gone or closes the pop-up again.
 TEST(TCellPopupHost, APopUpGoesWithTheSheetDeletedUnderIt) {
-    for (const bool opened : {true, false}) {
-        SCOPED_TRACE(opened ? "opened over the form" : "not opened");
+    enum class Way { OpenedShown, OpenedUnshown, NotOpened };
+    for (const Way way : {Way::OpenedShown, Way::OpenedUnshown, Way::NotOpened}) {
+        SCOPED_TRACE(way == Way::OpenedShown     ? "opened over the form"
+                     : way == Way::OpenedUnshown ? "opened over the form not shown yet"
+                                                 : "not opened");
         QWidget form;
         form.resize(400, 400);
         auto *sheet = new QAbstractScrollArea(&form);
         sheet->setGeometry(0, 0, 300, 40);
-        form.show();
+        if (way != Way::OpenedUnshown) form.show();
         QApplication::processEvents();
         int pressesOnSheet = 0;
         auto *list = new cellview::CellPopup<QListWidget>(sheet, [&] { ++pressesOnSheet; });
         const QPointer<QWidget> popup = list;
-        if (opened) {
+        struct CloseCount : QObject {
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::Close) ++count;
+                return false;
+            }
+            int count = 0;
+        } closes;
+        list->installEventFilter(&closes);
+        if (way != Way::NotOpened) {
             list->open(QRect(10, 10, 50, 20), QSize(100, 150));
-            ASSERT_TRUE(popup->isVisible());
+            ASSERT_EQ(popup->isVisible(), way == Way::OpenedShown);
             ASSERT_EQ(popup->parentWidget(), &form);  // the sheet cannot hold it
         }
         delete sheet;
         EXPECT_FALSE(popup && popup->isVisible());
-        QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(350, 350));
+        const QPointF at(350, 350);
+        QWheelEvent wheel(at, form.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&form, &wheel);
+        EXPECT_EQ(closes.count, 0);
+        if (way != Way::OpenedUnshown) QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(350, 350));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !popup; }));
         EXPECT_EQ(pressesOnSheet, 0);
         EXPECT_TRUE(form.findChildren<QListWidget *>().isEmpty());
@@ -682,6 +701,101 @@ TEST_F(TCellInput, MouseEventsButtonCellsAndColumnResizing) {
     drag();
     EXPECT_EQ(cell.GetColWidth(1, 2, 0), before + 30);
     EXPECT_EQ(asked, 2);
+}
+
+// A block taken by its frame moves by the step from the cell it was taken at to the cell it is let
+// go over, so long as it stays within the sheet: its texts land there and overwrite what was
+// there, the cells it leaves are emptied, the selection and the cursor go with it, and the form
+// hears of one input. Let go where it was taken, past an edge, or once the sheet became read only,
+// nothing moves and nothing is heard.
+TEST_F(TCellInput, ADraggedBlockMovesByTheStepWithinTheSheetOnly) {
+    int inputs = 0;
+    QObject::connect(&cell, &TCell::OnOperatorInput, [&] { ++inputs; });
+    cell.SetAllowDragdrop(true);
+    cell.SetAllowSizeColInGrid(false);   // a press by a cell's edge takes the frame, not the column
+    cell.SetAllowSizeRowInGrid(false);
+    ASSERT_TRUE(cell.workbook().setCols(0, 7));   // columns 1..6
+    ASSERT_TRUE(cell.workbook().setRows(0, 9));   // rows 1..8
+    using Grid = std::map<std::pair<int, int>, QString>;
+    const Grid start{{{3, 3}, QStringLiteral("a")}, {{4, 3}, QStringLiteral("b")}, {{3, 4}, QStringLiteral("c")},
+                     {{4, 4}, QStringLiteral("d")}, {{5, 4}, QStringLiteral("z")}, {{6, 8}, QStringLiteral("y")}};
+    const auto shown = [&] {
+        Grid g;
+        for (int row = 1; row <= 8; ++row)
+            for (int col = 1; col <= 6; ++col)
+                if (const QString t = cell.GetCellString(col, row, 0); !t.isEmpty()) g[{col, row}] = t;
+        return g;
+    };
+    // The block of columns 3 and 4, rows 3 and 4, with its top left corner moved to `to`.
+    const auto movedTo = [&](QPoint to) {
+        Grid g = start;
+        for (int row = 3; row <= 4; ++row)
+            for (int col = 3; col <= 4; ++col) g.erase({col, row});
+        for (int row = 3; row <= 4; ++row)
+            for (int col = 3; col <= 4; ++col) g[{to.x() + col - 3, to.y() + row - 3}] = start.at({col, row});
+        return g;
+    };
+    enum class Edge { Top, Left };
+    struct Case {
+        const char *what;
+        QPoint taken;   // the cell whose edge on the frame is pressed
+        Edge edge;
+        QPoint letGo;
+        bool readOnly;   // the sheet made read only while the block is held
+        std::optional<QPoint> to;   // where the top left corner lands, none where nothing moves
+        std::optional<QPoint> closed = std::nullopt;   // a cell closed to input
+    };
+    const Case cases[] = {
+        {"let go where it was taken", {3, 3}, Edge::Top, {3, 3}, false, std::nullopt},
+        {"let go on another cell of its own", {3, 3}, Edge::Top, {4, 4}, false, QPoint(4, 4)},
+        {"a column on", {3, 3}, Edge::Top, {4, 3}, false, QPoint(4, 3)},
+        {"a column back", {4, 3}, Edge::Top, {3, 3}, false, QPoint(2, 3)},
+        {"a row down", {3, 3}, Edge::Top, {3, 4}, false, QPoint(3, 4)},
+        {"a row up", {3, 4}, Edge::Left, {3, 3}, false, QPoint(3, 2)},
+        {"to the first column and row", {3, 3}, Edge::Top, {1, 1}, false, QPoint(1, 1)},
+        {"past the first column", {4, 3}, Edge::Top, {1, 3}, false, std::nullopt},
+        {"past the first row", {3, 4}, Edge::Left, {3, 1}, false, std::nullopt},
+        {"to the last column", {3, 3}, Edge::Top, {5, 3}, false, QPoint(5, 3)},
+        {"past the last column", {3, 3}, Edge::Top, {6, 3}, false, std::nullopt},
+        {"to the last row", {3, 3}, Edge::Top, {3, 7}, false, QPoint(3, 7)},
+        {"past the last row", {3, 3}, Edge::Top, {3, 8}, false, std::nullopt},
+        {"to the last column and row", {3, 3}, Edge::Top, {5, 7}, false, QPoint(5, 7)},
+        {"on a sheet made read only", {3, 3}, Edge::Top, {4, 3}, true, std::nullopt},
+        {"onto a cell closed to input", {3, 3}, Edge::Top, {4, 3}, false, std::nullopt, QPoint(5, 4)},
+        {"off a cell closed to input", {3, 3}, Edge::Top, {4, 3}, false, std::nullopt, QPoint(3, 4)},
+        {"beside a cell closed to input", {3, 3}, Edge::Top, {4, 3}, false, QPoint(4, 3), QPoint(6, 4)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cell.SetWorkbookReadonly(false);
+        cell.ClearArea(1, 1, 6, 8, 0, 0);
+        for (const auto &[at, text] : start) cell.SetCellString(at.first, at.second, 0, text);
+        if (c.closed) cell.SetCellInput(c.closed->x(), c.closed->y(), 0, 5);
+        // Selected from its bottom right corner: the cursor stays there.
+        cell.MoveToCell(4, 4);
+        QTest::keyClick(&cell, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(&cell, Qt::Key_Up, Qt::ShiftModifier);
+        ASSERT_EQ(std::tuple(cell.selection().c1, cell.selection().r1, cell.selection().c2, cell.selection().r2),
+                  std::tuple(3, 3, 4, 4));
+        inputs = 0;
+        const QRect from = cell.cellRect(c.taken.x(), c.taken.y());
+        const QPoint press = c.edge == Edge::Top ? QPoint(from.center().x(), from.top() + 1) : QPoint(from.left() + 1, from.center().y());
+        QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, press);
+        if (c.readOnly) cell.SetWorkbookReadonly(true);
+        QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(c.letGo.x(), c.letGo.y()).center());
+        const QPoint corner = c.to.value_or(QPoint(3, 3));
+        EXPECT_EQ(shown(), c.to ? movedTo(*c.to) : start);
+        EXPECT_EQ(std::tuple(cell.selection().c1, cell.selection().r1, cell.selection().c2, cell.selection().r2),
+                  std::tuple(corner.x(), corner.y(), corner.x() + 1, corner.y() + 1));
+        EXPECT_EQ(QPoint(cell.GetCurrentCol(), cell.GetCurrentRow()), c.to ? *c.to : QPoint(4, 4));
+        EXPECT_EQ(inputs, c.to ? 1 : 0);
+        // The selection grows on from its new top left corner, or still from the cursor's corner.
+        cell.SetWorkbookReadonly(false);
+        QTest::keyClick(&cell, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(std::tuple(cell.selection().c1, cell.selection().r1, cell.selection().c2, cell.selection().r2),
+                  c.to ? std::tuple(corner.x(), corner.y(), corner.x() + 1, std::min(corner.y() + 2, 8)) : std::tuple(3, 4, 4, 4));
+        if (c.closed) cell.SetCellInput(c.closed->x(), c.closed->y(), 0, 0);
+    }
 }
 
 TEST_F(TCellInput, PasteTakesItsKindFromTheThirdOrTheFifthArgument) {
@@ -1187,6 +1301,74 @@ TEST_F(TCellInput, AnOperatorsChangeOfADeclaredNameEmptiesItsCode) {
         }
     }
     QApplication::clipboard()->setText(clipboard);
+}
+
+// Delete over a block with a declared name it leaves as it was (empty already) and, after it, a
+// drop-list cell with no code cell that it empties: the code of the name stays, and no other cell
+// of the sheet changes.
+TEST_F(TCellInput, DeleteOverABlockKeepsTheCodeOfANameItLeftAsItWas) {
+    cell.SetDropCodeCell(2, 3, 0, 4, 3);
+    cell.SetCellString(4, 3, 0, QStringLiteral("01"));
+    cell.SetDroplistCell(3, 3, 0, QStringLiteral("cash\r\nbank\r\n"), 2);
+    cell.SetCellString(3, 3, 0, QStringLiteral("bank"));
+    for (const auto &[col, row] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{5, 3}, std::pair{2, 4}, std::pair{4, 4}, std::pair{3, 2}})
+        cell.SetCellString(col, row, 0, QStringLiteral("t%1%2").arg(col).arg(row));
+    int inputs = 0;
+    QObject::connect(&cell, &TCell::OnOperatorInput, [&] { ++inputs; });
+    const auto deleteBlock = [&] {
+        cell.MoveToCell(2, 3);
+        QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&cell, Qt::Key_Delete);
+    };
+    const auto texts = [&] {
+        QStringList t;
+        for (int row = 1; row <= 5; ++row)
+            for (int col = 1; col <= 6; ++col)
+                if (const QString s = cell.GetCellString(col, row, 0); !s.isEmpty()) t << QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(s);
+        return t;
+    };
+    const QStringList others{QStringLiteral("1,1=t11"), QStringLiteral("3,2=t32"), QStringLiteral("1,3=t13"),
+                             QStringLiteral("5,3=t53"), QStringLiteral("2,4=t24"), QStringLiteral("4,4=t44")};
+    deleteBlock();
+    QStringList expected = others;
+    expected.insert(3, QStringLiteral("4,3=01"));
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(inputs, 1);
+    // A name it does empty takes its code with it, and only that.
+    cell.SetCellString(2, 3, 0, QStringLiteral("cash"));
+    deleteBlock();
+    EXPECT_EQ(texts(), others);
+    EXPECT_EQ(inputs, 2);
+}
+
+// A commit does not nest: an edit a handler of the committed input opens waits, open, for the
+// operator, though the handler asks to save it; it is taken when the operator ends it.
+TEST_F(TCellInput, AnEditOpenedByAHandlerOfACommitWaitsForTheOperator) {
+    std::vector<std::pair<int, int>> inputs;
+    bool editingAfterSave = false;
+    QString textAfterSave = QStringLiteral("unseen");
+    QObject::connect(&cell, &TCell::OnOperatorInput, [&] {
+        inputs.emplace_back(cell.GetCurrentCol(), cell.GetCurrentRow());
+        if (inputs.size() > 1) return;
+        cell.MoveToCell(3, 3);
+        keys(QStringLiteral("7"));
+        cell.SaveEdit();
+        editingAfterSave = cell.isEditing();
+        textAfterSave = cell.GetCellString(3, 3, 0);
+    });
+    keys(QStringLiteral("5"));
+    cell.SaveEdit();
+    EXPECT_TRUE(editingAfterSave);
+    EXPECT_EQ(textAfterSave, QString());
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("5"));
+    EXPECT_TRUE(cell.isEditing());
+    EXPECT_TRUE(cell.GetCellString(3, 3, 0).isEmpty());
+    EXPECT_EQ(inputs, (std::vector<std::pair<int, int>>{{1, 1}}));
+    QTest::keyClick(cell.findChild<QLineEdit *>(), Qt::Key_Return);
+    EXPECT_FALSE(cell.isEditing());
+    EXPECT_EQ(cell.GetCellString(3, 3, 0), QStringLiteral("7"));
+    EXPECT_EQ(inputs, (std::vector<std::pair<int, int>>{{1, 1}, {3, 3}}));
+    EXPECT_EQ(QPoint(cell.GetCurrentCol(), cell.GetCurrentRow()), QPoint(3, 4));
 }
 
 // The program's Clear during an edit drops the edit: the text typed so far is not written over the

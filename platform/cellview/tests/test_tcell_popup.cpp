@@ -324,4 +324,28 @@ TEST_F(CellPopup, TheWindowsClosePathsWorkWhileAListIsOpen) {
     }
 }
 
+// A list opened on a form not shown yet, laid over the form as the sheet is too low to hold it,
+// goes at once with its sheet though it never showed, and with it its watch: a turn of the wheel
+// on the form after reaches no part of it.
+TEST(CellPopupUnshown, AListOpenedOnAFormNotShownGoesWithItsSheet) {
+    QWidget form;
+    form.resize(600, 400);
+    auto *sheet = new TCell(&form);
+    sheet->setGeometry(0, 0, 300, 40);
+    sheet->SetDroplistCell(1, 1, 0, QStringLiteral("中国\r\n美国\r\n日本\r\n"), 4);
+    sheet->MoveToCell(1, 1);
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &f4);
+    QPointer<QListWidget> list = form.findChild<QListWidget *>(QStringLiteral("qx_droplist"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->parentWidget(), &form);
+    delete sheet;
+    EXPECT_TRUE(list.isNull());
+    const QPointF at(form.width() / 2.0, form.height() / 2.0);
+    QWheelEvent wheel(at, form.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&form, &wheel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChildren<QWidget *>(), QList<QWidget *>());
+}
+
 }  // namespace

@@ -37,6 +37,8 @@
 #include "qx/ui/AreaWindow.h"
 
 #include <QAbstractScrollArea>
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -222,6 +224,9 @@ private:
 // empties it as Delete does. The sheet itself decides a cut by this, so a form's filter that asks it
 // agrees with the sheet on every key.
 bool isCutKey(int key, int shift);
+// The same against the cut keys given (the platform's, above): a key of one stroke each; a key the
+// Windows codes have no name for is never a cut.
+bool isCutKey(int key, int shift, const QList<QKeySequence> &cutKeys);
 
 // Whether a key of OnKeyDown2 (its Windows key code and shift state) passes in a date cell that
 // takes no typing, only a date picked from its calendar: the keys that move the cursor, open the
