@@ -342,7 +342,8 @@ TEST(FileLayerDelete, ARefusedSyncOfTheFolderAfterARemovalIsAnsweredAsTheFolders
 // takes before it writes, refused, fails the update with that refusal's cause, even when the
 // unlock of its clean-up is refused after it with another. The unlock of a commit, refused once
 // the commit removed its journal, leaves the change made: the update is answered made, with a
-// doubt about the disk whose cause is the refusal's. Either way the next update goes through.
+// doubt about the disk whose cause is the refusal's, even when the disk refuses every look whether
+// a file is there from the journal's removal on. Either way the next update goes through.
 TEST_F(FileLayerTest, ALockOrUnlockTheDiskRefusesIsSaidByItsOwnCause) {
     const QString journal = dir.filePath(QStringLiteral("t.db-journal"));
     struct Case {
@@ -351,12 +352,14 @@ TEST_F(FileLayerTest, ALockOrUnlockTheDiskRefusesIsSaidByItsOwnCause) {
         int error;         // its system error (the clean-up's unlock after a refused lock: EIO)
         bool made;         // the update is answered made
         qx::WriteCause cause;   // the failure's cause, or the doubt's when made
+        bool looksRefused = false;  // each look whether a file is there refused once a file is removed
     };
     const Case cases[] = {
         {"lock refused, no permission", 'l', EACCES, false, qx::WriteCause::NoPermission},
         {"lock refused, disk full", 'l', ENOSPC, false, qx::WriteCause::DiskFull},
         {"commit's unlock refused, device error", 'u', EIO, true, qx::WriteCause::DeviceError},
         {"commit's unlock refused, no permission", 'u', EACCES, true, qx::WriteCause::NoPermission},
+        {"commit's unlock refused, the looks refused", 'u', EIO, true, qx::WriteCause::DeviceError, true},
     };
     int n = 0;
     QString previous = QStringLiteral("old");
@@ -385,6 +388,13 @@ TEST_F(FileLayerTest, ALockOrUnlockTheDiskRefusesIsSaidByItsOwnCause) {
                 }
                 return SQLITE_OK;
             };
+            bool removed = false;
+            StepVfs::fail = [&](char call) {
+                removed = removed || call == 'd';
+                if (call != 'a' || !removed || !c.looksRefused) return SQLITE_OK;
+                errno = EIO;
+                return SQLITE_IOERR_ACCESS;
+            };
             StepVfs::armed = true;
             const QString update = QStringLiteral("update T set V='%1'").arg(value);
             qx::WriteCause cause = qx::WriteCause::None;
@@ -400,6 +410,7 @@ TEST_F(FileLayerTest, ALockOrUnlockTheDiskRefusesIsSaidByItsOwnCause) {
             }
             StepVfs::disarm();
             EXPECT_EQ(refusals, c.refused == 'l' ? 2 : 1);
+            EXPECT_EQ(removed, c.refused == 'u');
             EXPECT_EQ(made, c.made);
             EXPECT_EQ(made ? qx::takeDiskDoubt() : cause, c.cause);
             EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
