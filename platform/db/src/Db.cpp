@@ -1008,7 +1008,9 @@ void JointTransaction::commit() {
         // back); after, both files hold it, and the failure (a sync of the folder) is no failed
         // commit but a doubt about the disk. The database has ended the transaction either way.
         if (!detail::superJournalRemoved() || !sqlite3_get_autocommit(first_.db_)) throw;
-        qx::noteDiskDoubt(e.cause());
+        // The failure is said by the database's extended code: a super-journal another hand removed
+        // first is a file not there, not a folder gone.
+        qx::noteDiskDoubt(qx::causeOfSqlite(sqlite3_extended_errcode(first_.db_), e.systemError()));
         work_->active_ = false;
         --first_.depth_;
     }

@@ -206,13 +206,13 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     const int rc = noted([&] { return real->xOpen(real, name, file->real, flags, outFlags); });
     // The system's layer tries a file it could not create once more as one to read, which is not
     // there: its answer (no such file) hides why the file could not be made. The folder is asked
-    // (a read-only folder or medium, one the user may not write). A failure noted by this opening
-    // (none before it) is this opening's own.
-    if (!failedBefore && tStatement.failed && tStatement.systemError == ENOENT && (flags & SQLITE_OPEN_CREATE) && name) {
+    // (a read-only folder or medium, one the user may not write); a folder not there is what the
+    // answer says already. A failure noted by this opening (none before it) is this opening's own.
+    if (!failedBefore && tStatement.systemError == ENOENT && (flags & SQLITE_OPEN_CREATE) && name) {
         const std::string path(name);
         const std::string::size_type slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + (slash == 0));
-        if (::access(folder.c_str(), F_OK) == 0 && ::access(folder.c_str(), W_OK) != 0) tStatement.systemError = errno;
+        if (::access(folder.c_str(), W_OK) != 0) tStatement.systemError = errno;
     }
     if (rc == SQLITE_OK && isNew && ::access(name, F_OK) == 0) told(qx::FileCall::Create, name);
     // A file the layer below leaves open (even after a failure) is closed through this layer.
@@ -224,16 +224,17 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     return rc;
 }
 
+// The database names each file it removes.
 int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
     sqlite3_vfs *real = realOf(vfs);
     // A journal removed after a failure of the statement is a rollback's end, no commit's.
     const bool failedBefore = tStatement.failed;
-    const bool super = name && !tStatement.superJournal.empty() && tStatement.superJournal == name;
-    const bool journal = name && !failedBefore && std::string_view(name).ends_with("-journal");
+    const bool super = tStatement.superJournal == name;
+    const bool journal = !failedBefore && std::string_view(name).ends_with("-journal");
     // The sync of the folder after the removal is a step a test may refuse, as the disk would:
     // the file is removed, and its removal may not outlast a power cut.
     int refusedSync = 0;
-    if (name && (syncFolder & 1)) {
+    if (syncFolder & 1) {
         tCommitsFolderSync = super || journal;
         refusedSync = qx::injectedFault(qx::FileStep::Sync, QFileInfo(QString::fromUtf8(name)).absolutePath() + QLatin1Char('/'));
         tCommitsFolderSync = false;
@@ -252,7 +253,7 @@ int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
     // The commit removes its super-journal with a sync of the folder (a withdrawal removes it
     // without one): once it is gone the commit is made, even when the sync after it failed. The
     // same for the rollback journal of a commit of one database.
-    if (name && (syncFolder & 1)) {
+    if (syncFolder & 1) {
         int exists = 1;
         if ((super || journal) &&
             (rc == SQLITE_OK || (real->xAccess(real, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && !exists)))
@@ -446,7 +447,7 @@ SuperRecord readSuperRecord(const QString &journal) {
 void writeAt(const QString &path, qint64 offset, const QByteArray &bytes) {
     if (const int refused = qx::injectedFault(qx::FileStep::Write, path)) fileFailed(QStringLiteral("write"), path, refused);
     const QByteArray name = QFile::encodeName(path);
-    const bool isNew = qx::fileCallsObserved() && !QFileInfo::exists(path);
+    const bool isNew = !QFileInfo::exists(path);
     QFile f(path);
     errno = 0;
     if (!f.open(QIODevice::ReadWrite)) fileFailed(QStringLiteral("write"), path, errno);
@@ -538,7 +539,7 @@ void settleForeignSuperJournal(const QString &dbPath) {
         if (sameFolder(child.absolutePath(), here)) {
             journals << child.filePath();
         } else if (!foreign) {
-            continue;  // a journal of another folder in a commit of this one: the database settles it
+            // A journal of another folder in a commit of this one: the database settles it.
         } else if (QDir::cleanPath(child.absolutePath()) == QDir::cleanPath(named.absolutePath())) {
             journals << here + QLatin1Char('/') + child.fileName();
             moved = true;

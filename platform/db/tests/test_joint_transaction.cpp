@@ -520,6 +520,44 @@ TEST_F(JointTest, AFolderSyncRefusedAfterAJournalIsRemovedLeavesTheCommitMade) {
     EXPECT_TRUE(journalsIn(dir.path()).isEmpty());
 }
 
+// The commit's super-journal is gone before the commit removes it (another hand removed it once
+// both files held the change): the commit is made and stays, said as a doubt about the disk whose
+// cause is the file that was not there; both journals go, and the next commit is a clean one.
+TEST_F(JointTest, ASuperJournalAnotherHandRemovedLeavesTheCommitMade) {
+    openBoth(dir.path());
+    (void)qx::takeDiskDoubt();
+    int removed = 0;
+    // The folder's sync that ends the commit is asked right before the super-journal's removal.
+    qx::setFileFaultHook([&](qx::FileStep step, const QString &) {
+        if (step != qx::FileStep::Sync || !qx::db::folderSyncEndsACommit()) return 0;
+        for (const QString &super : QDir(dir.path()).entryList({QStringLiteral("*-mj*")}, QDir::Files))
+            if (QFile::remove(dir.filePath(super))) ++removed;
+        return 0;
+    });
+    const auto restore = qScopeGuard([] { qx::setFileFaultHook(nullptr); });
+    {
+        JointTransaction joint(first, second);
+        change();
+        EXPECT_NO_THROW(joint.commit());
+    }
+    qx::setFileFaultHook(nullptr);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::NoFile);
+    EXPECT_FALSE(first.inTransaction());
+    EXPECT_FALSE(second.inTransaction());
+    {
+        JointTransaction joint(first, second);
+        Query(first, QStringLiteral("insert into A values ('later')")).exec();
+        EXPECT_NO_THROW(joint.commit());
+    }
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    first.close();
+    second.close();
+    EXPECT_EQ(held(dir.path()), QStringLiteral("A:new A:later B:new B:added"));
+    EXPECT_TRUE(journalsIn(dir.path()).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*-mj*")}, QDir::Files).isEmpty());
+}
+
 // The disk refuses the folder's sync after each commit's journal is removed: a statement that
 // committed answers as made with the doubt kept; one that failed on its own (the database full,
 // no file failing) rolls back, removing its journal too, and fails with its own cause and no doubt
