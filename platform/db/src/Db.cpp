@@ -231,12 +231,12 @@ void keepRollbackJournal(sqlite3 *db, const QString &path) {
     sqlite3_finalize(st);
     if (mode == QLatin1String("delete")) return;
     // A database in memory has no file: its journal is in memory too, and no commit of it is ever
-    // on a disk.
-    if (const char *file = sqlite3_db_filename(db, "main"); mode == QLatin1String("memory") && (!file || !*file)) return;
+    // on a disk. (A database in a file never answers this journal to the change.)
+    if (mode == QLatin1String("memory")) return;
     const QString msg = lastMessage(db);
     const int why = systemErrno(db);
     sqlite3_close(db);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    if (rc == SQLITE_BUSY)
         throw Error::refusal(QStringLiteral("cannot keep %1 in its rollback journal (%2): another program holds it in WAL")
                                  .arg(path, msg),
                              QStringLiteral("数据库文件%1正被其他程序以WAL（预写日志）方式打开，本程序不能使用它。\n"

@@ -60,6 +60,9 @@ struct StatementFiles {
     std::string superJournal;  // the super-journal the statement's commit made
     bool superRemoved = false;
     bool journalRemoved = false;  // the statement's commit removed a rollback journal
+    // The rollback journal the statement last opened is one it found (left by a commit another
+    // connection did not end, which the statement rolls back), not one its own commit made.
+    bool journalFound = false;
 };
 thread_local StatementFiles tStatement;
 // The fault-injection hook is asked about the sync of a folder after a commit removed its journal.
@@ -217,6 +220,7 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     if (rc == SQLITE_OK && isNew && ::access(name, F_OK) == 0) told(qx::FileCall::Create, name);
     // A file the layer below leaves open (even after a failure) is closed through this layer.
     f->pMethods = file->real->pMethods ? &kFileMethods : nullptr;
+    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL)) tStatement.journalFound = !(flags & SQLITE_OPEN_CREATE);
     if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MASTER_JOURNAL)) {
         tStatement.superJournal = name;
         tStatement.superRemoved = false;
@@ -230,7 +234,8 @@ int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
     // A journal removed after a failure of the statement is a rollback's end, no commit's.
     const bool failedBefore = tStatement.failed;
     const bool super = tStatement.superJournal == name;
-    const bool journal = !failedBefore && std::string_view(name).ends_with("-journal");
+    // Nor is the removal of a journal the statement found and rolled back.
+    const bool journal = !failedBefore && !tStatement.journalFound && std::string_view(name).ends_with("-journal");
     // The sync of the folder after the removal is a step a test may refuse, as the disk would:
     // the file is removed, and its removal may not outlast a power cut.
     int refusedSync = 0;

@@ -44,6 +44,9 @@ struct StepVfs {
     // system error it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(char call)> failLocks;
     static int lockFailed(char call) { return armed && failLocks ? failLocks(call) : SQLITE_OK; }
+    // While armed, the opening of the file of that name fails with the result this answers (and the
+    // system error it sets), or runs when it answers SQLITE_OK.
+    static inline std::function<int(const std::string &name)> failOpen;
     // The result a refused call that changes the disk answers with, as the system's layer does.
     static int refusal(char call) {
         return call == 'w'   ? SQLITE_IOERR_WRITE
@@ -61,6 +64,9 @@ struct StepVfs {
     static int open(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags) {
         auto *file = reinterpret_cast<File *>(f);
         file->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(file) + sizeof(File));
+        file->base.pMethods = nullptr;
+        if (armed && failOpen && name)
+            if (const int rc = failOpen(name); rc != SQLITE_OK) return rc;
         const int rc = real->xOpen(real, name, file->real, flags, outFlags);
         file->base.pMethods = rc == SQLITE_OK ? &methods : nullptr;
 #ifdef SQLITE_OPEN_SUPER_JOURNAL
@@ -94,6 +100,7 @@ struct StepVfs {
         failFolderSyncAfterJournal = false;
         fail = {};
         failLocks = {};
+        failOpen = {};
     }
     static void install() {
         // The system's own layer by name: the default may be a layer the library registered.

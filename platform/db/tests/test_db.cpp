@@ -844,3 +844,51 @@ TEST(DbInMemory, ADatabaseInMemoryOpensAndKeepsItsCommits) {
     }
     EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("kept"));
 }
+
+// A read that rolls back a journal a save of another connection left, and whose folder's sync
+// after the journal's removal the disk refuses, is a failed read with the disk's cause: no commit
+// of it was made, and no rows stand for the ones it did not read. The next read reads them all, as
+// the file was before the save.
+TEST_F(DbTest, AReadWhoseRollbackOfALeftJournalTheDiskRefusesFails) {
+    conn.execScript(QStringLiteral("BEGIN;"));
+    for (int i = 0; i < 400; ++i)
+        Query(conn, QStringLiteral("insert into T (ID, N) values (:ID, :N)"))
+            .bind(QStringLiteral("ID"), QStringLiteral("row %1 ").arg(i).repeated(8))
+            .bind(QStringLiteral("N"), i)
+            .exec();
+    conn.execScript(QStringLiteral("COMMIT;"));
+    const QString copy = dir.path() + QStringLiteral("/copy");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    const QString copied = copy + QStringLiteral("/t.db");
+    ASSERT_TRUE(QFile::copy(path, copied));
+    Connection reader;
+    reader.open(copied, QStringLiteral("secret"));
+    // A save that changed more pages than the cache holds has written its journal out; beside the
+    // copy it is a journal to roll back.
+    ASSERT_EQ(sqlite3_exec(conn.handle(), "PRAGMA cache_size=4; BEGIN; UPDATE T SET N = N + 1000", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), copied + QStringLiteral("-journal")));
+    ASSERT_EQ(sqlite3_exec(conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    (void)qx::takeDiskDoubt();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, copy + QLatin1Char('/'));
+        Query q(reader, QStringLiteral("select count(*), sum(N) from T"));
+        try {
+            q.open();
+            ADD_FAILURE() << "a read the disk refused answered " << q.rowCount() << " rows";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.code(), SQLITE_IOERR);
+            EXPECT_EQ(e.systemError(), EIO);
+            EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(qx::WriteCause::DeviceError).toStdString());
+        }
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    EXPECT_FALSE(QFileInfo::exists(copied + QStringLiteral("-journal")));
+    Query all(reader, QStringLiteral("select count(*), sum(N) from T"));
+    all.open();
+    ASSERT_EQ(all.rowCount(), 1);
+    EXPECT_EQ(all.value(0).toInt(), 400);
+    EXPECT_EQ(all.value(1).toInt(), 399 * 400 / 2);
+}

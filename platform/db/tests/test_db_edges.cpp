@@ -6,7 +6,9 @@
 #include "qx/testing/Faults.h"
 
 #include "FewKdfRounds.h"
+#include "StepVfs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
@@ -433,4 +435,176 @@ TEST_F(DbEdgesTest, WithoutRoundsTheLibraryKeysTheFileFromThePassphrase) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_NE(f.read(16), QByteArray("SQLite format 3", 16));  // plain read: the file's header, ciphered or not
+}
+
+// The system refuses a database's opening just as it is opened. A file another hand removed in the
+// meantime is said missing, as one found missing before the opening is (its folder gone too: the
+// folder is what is missing). A refusal for another cause than the file's absence, and an answer
+// of absence for a file that is there, are the system's refusal with its reason.
+TEST_F(DbEdgesTest, AnOpeningTheSystemRefusesIsSaidMissingOnlyForAFileGone) {
+    const QString folder = dir.filePath(QStringLiteral("sub"));
+    const QString file = folder + QStringLiteral("/t.db");
+    const QString refusedWords = QStringLiteral("cannot open database %1: unable to open database file").arg(file);
+    const QString missingWords = QStringLiteral("database file not found: %1").arg(file);
+    enum Removal { Kept, File, Folder };
+    const struct {
+        const char *name;
+        Removal removed;  // what another hand removes as the file is opened
+        int answer;       // the system's answer to the opening of the file (0: its own)
+        QString message;
+        int systemError;
+        qx::WriteCause cause;
+    } cases[] = {
+        {"the file removed", File, 0, missingWords, 0, qx::WriteCause::NoFile},
+        {"the file and its folder removed", Folder, 0, missingWords, ENOENT, qx::WriteCause::NoFolder},
+        {"the file removed, the opening refused", File, EACCES, refusedWords, EACCES, qx::WriteCause::NoPermission},
+        {"the file there, answered as missing", Kept, ENOENT, refusedWords, ENOENT, qx::WriteCause::NoFolder},
+    };
+    static int answer = 0;
+    static std::string refusedName;
+    refusedName = QFile::encodeName(file).toStdString();
+    const StepsInstalled steps;
+    StepVfs::failOpen = [](const std::string &name) {
+        if (answer == 0 || name != refusedName) return SQLITE_OK;
+        errno = answer;
+        return SQLITE_CANTOPEN;
+    };
+    Removal removal = Kept;
+    qx::setFileFaultHook([&](qx::FileStep step, const QString &at) {
+        if (step == qx::FileStep::Open && at == file && removal != Kept)
+            (void)(removal == Folder ? QDir(folder).removeRecursively() : QFile::remove(file));  // dropped: the test looks at what is left
+        return 0;
+    });
+    const auto restore = qScopeGuard([] { qx::setFileFaultHook(nullptr); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(path, file));
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();  // plain read: the test's own copy
+        }();
+        removal = c.removed;
+        answer = c.answer;
+        StepVfs::armed = true;
+        Connection conn;
+        try {
+            conn.open(file, QStringLiteral("secret"));
+            ADD_FAILURE() << "opened";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
+            EXPECT_EQ(e.systemError(), c.systemError);
+            EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(c.cause).toStdString());
+        }
+        StepVfs::armed = false;
+        removal = Kept;
+        EXPECT_FALSE(conn.isOpen());
+        // The refused opening left the folder as it found it, the file as another hand left it.
+        EXPECT_EQ(QFileInfo::exists(folder), c.removed != Folder);
+        if (c.removed == Kept) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("t.db")});
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);  // plain read: the file is compared whole
+            Connection again;
+            again.open(file, QStringLiteral("secret"));
+            EXPECT_EQ(Query(again, QStringLiteral("select group_concat(V) from T")).scalar().toString(), QStringLiteral("old"));
+        } else if (c.removed == File) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        }
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+}
+
+// A connection that keeps the library's default rounds derives a file's key with those rounds, as
+// the library itself does from the passphrase: the file the library made opens through the key
+// derived once for its salt, and a connection of the library opens it as well. Under other
+// default rounds the same passphrase derives another key, which opens nothing.
+TEST_F(DbEdgesTest, WithTheLibrarysRoundsTheKeyIsDerivedAsTheLibraryDerivesIt) {
+    const int was = defaultKdfIterations();
+    sqlite3 *tool = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &tool), SQLITE_OK);
+    const auto libraryRounds = [tool] {
+        int rounds = -1;
+        sqlite3_exec(
+            tool, "PRAGMA cipher_default_kdf_iter",
+            [](void *out, int, char **values, char **) {
+                *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : -1;
+                return 0;
+            },
+            &rounds, nullptr);
+        return rounds;
+    };
+    const auto setLibraryRounds = [tool](int rounds) {
+        const QByteArray set = "PRAGMA cipher_default_kdf_iter = " + QByteArray::number(rounds);
+        return sqlite3_exec(tool, set.constData(), nullptr, nullptr, nullptr);
+    };
+    const int libraryWas = libraryRounds();
+    const auto restore = qScopeGuard([&] {
+        setLibraryRounds(libraryWas);
+        sqlite3_close(tool);
+        setDefaultKdfIterations(was);
+    });
+    ASSERT_GT(libraryWas, 0);
+    setDefaultKdfIterations(0);
+    ASSERT_EQ(setLibraryRounds(7), SQLITE_OK);
+    ASSERT_EQ(libraryRounds(), 7);
+
+    const QString file = dir.filePath(QStringLiteral("seven.db"));
+    const int derived = keysDerived();
+    {
+        // A new file has no salt yet: the library derives its key from the passphrase.
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE Z (V TEXT); INSERT INTO Z VALUES ('seven');"));
+    }
+    EXPECT_EQ(keysDerived(), derived);
+    for (const char *attempt : {"first", "again"}) {
+        SCOPED_TRACE(attempt);
+        Connection again;
+        again.open(file, QStringLiteral("secret"));
+        EXPECT_EQ(Query(again, QStringLiteral("select V from Z")).scalar().toString(), QStringLiteral("seven"));
+        EXPECT_EQ(keysDerived(), derived + 1);
+    }
+    {
+        sqlite3 *library = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &library, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+        const auto closeLibrary = qScopeGuard([library] { sqlite3_close(library); });
+        ASSERT_EQ(sqlite3_key(library, "secret", 6), SQLITE_OK);
+        QString seen;
+        EXPECT_EQ(sqlite3_exec(
+                      library, "select V from Z",
+                      [](void *out, int, char **values, char **) {
+                          *static_cast<QString *>(out) = QString::fromUtf8(values[0]);
+                          return 0;
+                      },
+                      &seen, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(seen, QStringLiteral("seven"));
+    }
+    ASSERT_EQ(setLibraryRounds(8), SQLITE_OK);
+    expectKeyRefused(file, QStringLiteral("secret"), "a key derived with other rounds opened the file");
+    EXPECT_EQ(keysDerived(), derived + 2);
+}
+
+// A script answered as made after its commit's folder sync was refused keeps nothing of its
+// failure: the library's words for it are let go, commit after commit.
+TEST_F(DbEdgesTest, AScriptAnsweredAsMadeKeepsNoMemoryOfItsFailure) {
+    Connection conn;
+    conn.open(path, QStringLiteral("secret"));
+    const auto commitInDoubt = [&](int n) {
+        const qx::testing::CommitSyncRefused refused(EIO);
+        conn.execScript(QStringLiteral("update T set V='v%1'").arg(100 + n));
+        return refused.hits();
+    };
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(commitInDoubt(n), 1);
+    constexpr int kCommits = 20;
+    const sqlite3_int64 before = sqlite3_memory_used();
+    for (int n = 0; n < kCommits; ++n) EXPECT_EQ(commitInDoubt(n), 1);
+    // Each failure's words ("disk I/O error") take more than 16 bytes while they are held.
+    EXPECT_LT(sqlite3_memory_used() - before, kCommits * 16);
+    EXPECT_EQ(causeName(qx::takeDiskDoubt()).toStdString(), causeName(qx::WriteCause::DeviceError).toStdString());
+    conn.close();
+    EXPECT_EQ(held(), QStringLiteral("v119"));
 }

@@ -192,6 +192,57 @@ TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
     EXPECT_EQ(tool.exec("select count(*) from T"), std::to_string(kRows));
 }
 
+// A leftover journal the system would not let the opening read at first (it is taken for a
+// commit to undo, and undone) is a failure the opening's reading came through. The disk then
+// refuses the writes that take the file out of WAL: the refusal carries the system's reason for
+// those writes, not that of the journal the reading came through.
+TEST_F(JournalModeTest, AFileTheDiskKeepsInWalAfterALeftoverJournalIsRefusedWithItsOwnReason) {
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+    }
+    const QString journal = path + QStringLiteral("-journal");
+    {
+        QFile leftover(journal);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        ASSERT_EQ(leftover.write(QByteArray(512, '\0')), 512);
+    }
+    static std::string journalName;
+    static int journalOpenings = 0;
+    journalName = QFile::encodeName(journal).toStdString();
+    journalOpenings = 0;
+    const StepsInstalled steps;
+    StepVfs::failOpen = [](const std::string &name) {
+        if (name != journalName || journalOpenings++ > 0) return SQLITE_OK;
+        errno = EACCES;
+        return SQLITE_CANTOPEN;
+    };
+    StepVfs::fail = [](char call) {
+        if (call != 'w') return SQLITE_OK;
+        errno = ENOSPC;
+        return SQLITE_IOERR_WRITE;
+    };
+    StepVfs::armed = true;
+    Connection c;
+    try {
+        c.open(path, kKey);
+        ADD_FAILURE() << "a file that could not leave WAL was opened";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal: disk I/O error").arg(path));
+        EXPECT_EQ(e.code(), SQLITE_IOERR);
+        EXPECT_EQ(e.systemError(), ENOSPC);
+        EXPECT_EQ(e.cause(), qx::WriteCause::DiskFull);
+        EXPECT_TRUE(e.advice().isEmpty());
+    }
+    StepVfs::disarm();
+    EXPECT_GE(journalOpenings, 2);  // the reading opened the journal again after the refusal
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    ToolConnection tool(path);
+    EXPECT_EQ(tool.exec("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(tool.exec("select count(*) from T"), std::to_string(kRows));
+}
+
 namespace {
 
 // The commits of a writer in another process: each sets the whole column V to the next number,
