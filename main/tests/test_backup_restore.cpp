@@ -283,6 +283,33 @@ TEST(WholeBackup, AFirstCopyRefusedOrUnconfirmedInItsPlaceSaysTheDisksCause) {
     }
 }
 
+// A folder another program puts in the place of the first copy while that copy is being put there
+// is not the backup's: the backup fails saying a folder is in the way, and that folder stays whole
+// (the copy, an empty folder here, is never swapped with it), with nothing of the backup beside it.
+TEST(WholeBackup, AFolderAnotherProgramPutInTheCopysPlaceMeanwhileStaysWhole) {
+    Folders f;
+    ASSERT_TRUE(QDir(f.copy()).removeRecursively());
+    ASSERT_TRUE(QDir(f.program).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(f.program));
+    QString why;
+    int renames = 0;
+    {
+        struct Unhook {
+            ~Unhook() { qx::setFileFaultHook({}); }
+        } unhook;
+        qx::setFileFaultHook([&, copy = f.copy()](qx::FileStep step, const QString &path) {
+            if (step != qx::FileStep::Rename || path != copy) return 0;
+            if (++renames == 1) put(copy + QStringLiteral("/theirs.txt"), "another program's");
+            return 0;
+        });
+        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+    }
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(why, QStringLiteral("同名文件夹占用了文件的位置"));
+    EXPECT_EQ(treeOf(f.backup), (std::map<QString, QByteArray>{{QStringLiteral("程序"), QByteArray("<folder>")},
+                                                               {QStringLiteral("程序/theirs.txt"), QByteArray("another program's")}}));
+}
+
 // A source that cannot be read fails the backup with that cause; a backup folder inside the folder
 // copied is refused with a cause saying so; both leave the earlier copy as it was.
 TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
