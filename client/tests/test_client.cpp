@@ -547,3 +547,84 @@ TEST(StartupTrace, AMessageIsTracedWithTheDiskDoubtItTakes) {
     EXPECT_TRUE(said.contains(qx::causeText(qx::WriteCause::DeviceError))) << said.toStdString();
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
 }
+
+namespace {
+// What `say` wrote to stderr while it ran.
+QString stderrOf(const std::function<void()> &say) {
+    QTemporaryDir dir;
+    const QString captured = dir.filePath(QStringLiteral("stderr.txt"));
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE *to = std::fopen(QFile::encodeName(captured).constData(), "w");
+    if (!to) {
+        ::close(saved);
+        ADD_FAILURE() << "cannot capture stderr in " << captured.toStdString();
+        return {};
+    }
+    ::dup2(::fileno(to), 2);
+    std::fclose(to);
+    say();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    QFile f(captured);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read the captured stderr " << captured.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(f.readAll());
+}
+}  // namespace
+
+// Every message the traced run answers by itself: its one trace line (title, the icon's name, the
+// text as the operator would have read it), the button it answers, and the doubt about the disk
+// it leaves for the next message.
+TEST(StartupTrace, EveryMessageIsTracedWithItsIconAndAnsweredByItsDefault) {
+    struct Row {
+        qx::ui::Icon icon;
+        int buttons;
+        int defaultButton;
+        bool trace;
+        qx::WriteCause doubt;
+        const char *said;
+        int answer;
+        qx::WriteCause doubtLeft;
+    };
+    using qx::ui::Icon;
+    using qx::WriteCause;
+    const Row rows[] = {
+        {Icon::None, qx::ui::Ok, 0, true, WriteCause::None, "qx-startup: message [标题 | none] 正文\n", qx::ui::Ok,
+         WriteCause::None},
+        {Icon::Information, qx::ui::Ok, 0, true, WriteCause::None, "qx-startup: message [标题 | information] 正文\n",
+         qx::ui::Ok, WriteCause::None},
+        {Icon::Warning, qx::ui::Ok, qx::ui::Ok, true, WriteCause::DeviceError,
+         "qx-startup: message [标题 | warning] 正文\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误\n",
+         qx::ui::Ok, WriteCause::None},
+        // A message with a choice is no place for the doubt: it waits for the next one.
+        {Icon::Critical, qx::ui::Ok | qx::ui::Cancel, 0, true, WriteCause::DeviceError,
+         "qx-startup: message [标题 | critical] 正文\n", qx::ui::Ok, WriteCause::DeviceError},
+        {Icon::Critical, qx::ui::Cancel, 0, true, WriteCause::None, "qx-startup: message [标题 | critical] 正文\n",
+         qx::ui::Cancel, WriteCause::None},
+        {Icon::Question, qx::ui::Yes | qx::ui::No, qx::ui::No, true, WriteCause::DeviceError,
+         "qx-startup: message [标题 | question] 正文\n", qx::ui::No, WriteCause::DeviceError},
+        {Icon::Question, qx::ui::Ok, 0, true, WriteCause::DeviceError, "qx-startup: message [标题 | question] 正文\n",
+         qx::ui::Ok, WriteCause::DeviceError},
+        // Without the trace nothing is printed; the message is still answered, and its doubt taken.
+        {Icon::Warning, qx::ui::Ok, 0, false, WriteCause::DeviceError, "", qx::ui::Ok, WriteCause::None},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.said);
+        const EnvSetting trace("QX_STARTUP_TRACE", row.trace ? "1" : "0");
+        (void)qx::takeDiskDoubt();  // dropped: no doubt of an earlier row is carried into this one
+        if (row.doubt != WriteCause::None) qx::noteDiskDoubt(row.doubt);
+        qx::client::TraceDialogs dialogs;
+        int answer = -1;
+        const QString said = stderrOf([&] {
+            answer = dialogs.message(QStringLiteral("正文"), QStringLiteral("标题"), row.icon, row.buttons,
+                                     row.defaultButton);
+        });
+        EXPECT_EQ(said, QString::fromUtf8(row.said));
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(qx::takeDiskDoubt(), row.doubtLeft);
+    }
+}

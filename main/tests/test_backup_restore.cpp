@@ -216,6 +216,100 @@ TEST(WholeBackup, AFailedFirstBackupLeavesNoCopy) {
     }
 }
 
+// The first backup whose copy the disk refuses its place, or whose place it does not confirm (the
+// sync of the backup folder after the rename), says the disk's own cause and leaves no copy; the
+// copy put in place that the disk then refuses to take back stays there whole. Either way the next
+// backup is done.
+TEST(WholeBackup, AFirstCopyRefusedOrUnconfirmedInItsPlaceSaysTheDisksCause) {
+    struct Row {
+        const char *name;
+        int renameRefused;  // the system's error for the copy's rename into its place (0: none)
+        int syncRefused;    // for the sync of the backup folder after it
+        int backRefused;    // for the rename taking the copy back beside
+        const char *said;
+        bool copyLeft;      // the copy stays in its place, whole
+        int syncs;          // syncs of the backup folder from the rename on (a rename back is synced too)
+    };
+    const Row rows[] = {
+        {"rename read-only", EROFS, 0, 0, "介质只读，不能写入", false, 0},
+        {"rename not permitted", EACCES, 0, 0, "没有写入权限", false, 0},
+        {"sync failed", 0, EIO, 0, "磁盘读写错误", false, 2},
+        {"sync full", 0, ENOSPC, 0, "磁盘空间不足", false, 2},
+        {"sync failed, not taken back", 0, EIO, EACCES, "磁盘读写错误", true, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Folders f;
+        ASSERT_TRUE(QDir(f.copy()).removeRecursively());
+        const auto program = treeOf(f.program);
+        const QString staged = f.backup + QStringLiteral("/.程序.copying");
+        int renames = 0, syncs = 0, backs = 0;
+        QString why;
+        {
+            struct Unhook {
+                ~Unhook() { qx::setFileFaultHook({}); }
+            } unhook;
+            qx::setFileFaultHook([&, copy = f.copy(), folder = f.backup + QStringLiteral("/")](qx::FileStep step,
+                                                                                              const QString &path) {
+                if (step == qx::FileStep::Rename && path == copy) {
+                    ++renames;
+                    return row.renameRefused;
+                }
+                if (step == qx::FileStep::Sync && path == folder && renames > 0) {
+                    return syncs++ == 0 ? row.syncRefused : 0;
+                }
+                if (step == qx::FileStep::Rename && path == staged) {
+                    ++backs;
+                    return row.backRefused;
+                }
+                return 0;
+            });
+            EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+        }
+        EXPECT_EQ(why, QString::fromUtf8(row.said));
+        EXPECT_EQ(renames, 1);
+        EXPECT_EQ(syncs, row.syncs);
+        EXPECT_EQ(backs, row.syncRefused ? 1 : 0);
+        EXPECT_EQ(treeOf(f.program), program);
+        EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  row.copyLeft ? QStringList{QStringLiteral("程序")} : QStringList());
+        if (row.copyLeft) {
+            EXPECT_EQ(treeOf(f.copy()), program);
+        }
+        ASSERT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
+        EXPECT_EQ(treeOf(f.copy()), program);
+        EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("程序")});
+    }
+}
+
+// A folder another program puts in the place of the first copy while that copy is being put there
+// is not the backup's: the backup fails saying a folder is in the way, and that folder stays whole
+// (the copy, an empty folder here, is never swapped with it), with nothing of the backup beside it.
+TEST(WholeBackup, AFolderAnotherProgramPutInTheCopysPlaceMeanwhileStaysWhole) {
+    Folders f;
+    ASSERT_TRUE(QDir(f.copy()).removeRecursively());
+    ASSERT_TRUE(QDir(f.program).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(f.program));
+    QString why;
+    int renames = 0;
+    {
+        struct Unhook {
+            ~Unhook() { qx::setFileFaultHook({}); }
+        } unhook;
+        qx::setFileFaultHook([&, copy = f.copy()](qx::FileStep step, const QString &path) {
+            if (step != qx::FileStep::Rename || path != copy) return 0;
+            if (++renames == 1) put(copy + QStringLiteral("/theirs.txt"), "another program's");
+            return 0;
+        });
+        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+    }
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(why, QStringLiteral("同名文件夹占用了文件的位置"));
+    EXPECT_EQ(treeOf(f.backup), (std::map<QString, QByteArray>{{QStringLiteral("程序"), QByteArray("<folder>")},
+                                                               {QStringLiteral("程序/theirs.txt"), QByteArray("another program's")}}));
+}
+
 // A source that cannot be read fails the backup with that cause; a backup folder inside the folder
 // copied is refused with a cause saying so; both leave the earlier copy as it was.
 TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {

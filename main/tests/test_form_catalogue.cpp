@@ -115,6 +115,34 @@ TEST_F(FormCatalogueTest, APanelWithoutAnAreaTakesTheKeysBackWhenItsFormCloses) 
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
+// The same panel whose keys went to another of its items while the form was open: once the form
+// has gone, they are back on the item that opened it, not left where they were.
+TEST_F(FormCatalogueTest, APanelWithoutAnAreaGivesTheKeysBackToTheItemThatOpenedTheForm) {
+    auto *panel = new TNavPanel(nullptr);
+    const auto gone = qScopeGuard([&] { delete panel; });
+    panel->showIn(nullptr);
+    auto *item = new QPushButton(QStringLiteral("未登记功能"), panel->content);
+    auto *other = new QPushButton(QStringLiteral("另一功能"), panel->content);
+    item->show();
+    other->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    item->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+    const QPointer<QWidget> form =
+        panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isWindow());
+    other->setFocus();
+    ASSERT_EQ(panel->focusWidget(), other);
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+    panel->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(panel->focusWidget(), item);
+}
+
 TEST_F(FormCatalogueTest, ANameNobodyRegisteredOpensTheStandIn) {
     TNavPanel *panel = newPanel();
     QWidget *form = panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"),

@@ -668,6 +668,39 @@ TEST_F(SettingsFormTest, ARestoreFromABackupSetAsideThatCannotComeBackSaysWhy) {
     EXPECT_TRUE(terminationRequested());
 }
 
+// The earlier backup set aside that cannot come back, for each way the disk refuses it: the
+// refusal names the disk's own cause, the program folder and the copy set aside stay as they were,
+// and nothing is restarted.
+TEST_F(SettingsFormTest, ABackupSetAsideThatCannotComeBackNamesEachCauseOfTheDisk) {
+    open();
+    QTemporaryDir outside;
+    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
+         {{QStringLiteral("P"), outside.path()}});
+    const QString name = QFileInfo(folder->path()).fileName();
+    const QString aside = outside.path() + QStringLiteral("/.") + name + QStringLiteral(".replaced");
+    writeFile(aside + QStringLiteral("/OutFile/T1/a.txt"), "backed up");
+    writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "today");
+    form->runningProgramName = [] { return QStringLiteral("QxClient"); };
+    form->startProgram = [](const QString &, const QString &) { return true; };
+    for (const auto &[error, said] : {std::pair{EIO, "恢复失败，程序文件夹保持恢复前的内容\n原因：磁盘读写错误"},
+                                      std::pair{EROFS, "恢复失败，程序文件夹保持恢复前的内容\n原因：介质只读，不能写入"},
+                                      std::pair{ENOSPC, "恢复失败，程序文件夹保持恢复前的内容\n原因：磁盘空间不足"}}) {
+        SCOPED_TRACE(error);
+        dialogs.clear();
+        {
+            const qx::testing::FileFault refused(qx::FileStep::Rename, error, outside.path() + QLatin1Char('/') + name);
+            form->RzBitBtn2Click();
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要恢复？"), QString::fromUtf8(said)}));
+        EXPECT_EQ(readAll(folder->file(QStringLiteral("OutFile/T1/a.txt"))), QByteArray("today"));
+        EXPECT_EQ(readAll(aside + QStringLiteral("/OutFile/T1/a.txt")), QByteArray("backed up"));
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(aside).fileName()});
+        EXPECT_FALSE(terminationRequested());
+    }
+}
+
 TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
     open();
     writeFile(folder->file(QStringLiteral("QxClient")), "old program");

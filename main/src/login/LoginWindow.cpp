@@ -410,9 +410,9 @@ void TfrmMain::runPackageImport(PackageImportPage page) {
     const QString chosen = cxComboBox1->currentText();
     if (openPackageImport) openPackageImport(this, page);
     FormActivate();
-    if (leaving_ || cxComboBox1->count() == 0) return;
+    if (leaving_) return;
     // The operator goes on with a taxpayer, as if he had chosen it: its user and name filled in,
-    // the keys on the password.
+    // the keys on the password. (An empty list names none: the choice below finds no taxpayer.)
     int pick = 0;
     for (int i = 0; i < cxComboBox1->count(); ++i) {
         if (!before.contains(cxComboBox1->itemText(i))) {

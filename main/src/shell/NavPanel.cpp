@@ -324,12 +324,13 @@ QWidget *TNavPanel::openForm(const QString &function, const QString &formClass, 
 
 void TNavPanel::giveKeysBackOnClose(QWidget *form, const QPointer<QWidget> &item) {
     // When the form has gone and the panel is in front with the keys (its frame gave them to
-    // whatever it held last, or to nothing), they go back to the item that opened the form.
+    // whatever it held last, or to nothing), they go back to the item that opened the form (one
+    // disabled since takes none: a widget that is not enabled refuses the focus).
     connect(form, &QObject::destroyed, this, [this, item] {
         QTimer::singleShot(0, this, [this, item] {
             QWidget *focus = QApplication::focusWidget();
             const bool inFront = !area_ || area_->activeSubWindow() == windowOfForm(this);
-            if (item && inFront && item->isVisible() && item->isEnabled() && (!focus || isAncestorOf(focus)))
+            if (item && inFront && item->isVisible() && (!focus || isAncestorOf(focus)))
                 item->setFocus(Qt::OtherFocusReason);
         });
     });
