@@ -592,3 +592,36 @@ TEST_F(ManualTest, ListFiltersByTypeUploadAndWholeDays) {
 }
 
 }  // namespace
+namespace {
+// A new hand-written invoice starts in the yuan at the rate of 1, locked, whatever currency the
+// template was last saved with: the list offers every currency, the yuan last; the invoice recorded
+// without a change of currency is a yuan invoice.
+TEST_F(ManualTest, ANewEntryStartsInTheYuanWhateverTheTemplateHolds) {
+    const QString path = folder->file(QStringLiteral("cll/fp018.cll"));
+    {
+        qx::cell::Workbook book;
+        ASSERT_EQ(book.openFile(path, QString()), 1);
+        ASSERT_TRUE(book.setCellString(m::CurrencyName.col, m::CurrencyName.row, 0, QStringLiteral("美元")));
+        ASSERT_TRUE(book.setCellString(m::CurrencyId.col, m::CurrencyId.row, 0, QStringLiteral("840")));
+        ASSERT_TRUE(book.setCellDouble(m::Rate.col, m::Rate.row, 0, 7.1));
+        ASSERT_TRUE(book.setCellInput(m::Rate.col, m::Rate.row, 0, qx::cell::InputType::EditableAgain));
+        ASSERT_EQ(book.saveFile(path), qx::cell::SaveCode::Saved);
+    }
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+    ASSERT_NE(form, nullptr) << dialogs.messages().join('|').toStdString();
+    auto &s = *form->Cell_BB;
+    EXPECT_EQ(s.GetCellString(m::CurrencyName.col, m::CurrencyName.row, 0), m::kYuanName);
+    EXPECT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), m::kYuanId);
+    EXPECT_EQ(s.GetCellDouble(m::Rate.col, m::Rate.row, 0), 1);
+    EXPECT_EQ(s.GetCellInput(m::Rate.col, m::Rate.row, 0), qx::cell::InputType::Locked);
+    EXPECT_EQ(s.workbook().inputRule(m::CurrencyName.col, m::CurrencyName.row, 0).dropItems,
+              (QStringList{QStringLiteral("美元"), m::kYuanName}));
+    fillTwoLines(s);
+    const QString key = saveEntry(*form);
+    ASSERT_FALSE(key.isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(field(key, "CUL_MONEYTYPE").toString(), m::kYuanId);
+    EXPECT_EQ(field(key, "CUL_EXCHANGERATE").toDouble(), 1.0);
+    EXPECT_EQ(field(key, "CUL_SUMRMB").toDouble(), 350.0);
+}
+}  // namespace

@@ -275,3 +275,48 @@ TEST_F(StubTest, AStatementThatAFormulaMakesIsRefused) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：发票模板中的保存语句无法执行"));
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
 }
+
+// The issue date is stored as the day at midnight whatever form the date cell holds it in: a date,
+// or a text that reads as one (a time of day in it dropped). A text that is no date is refused by
+// the database with its words, and nothing is stored nor taken out of stock.
+TEST_F(StubTest, TheIssueDateIsStoredAsItsDayAtMidnight) {
+    const struct {
+        const char *name;
+        bool asDate;
+        const char *keyed, *stored;  // stored nullptr: the save is refused
+    } cases[] = {
+        {"a date", true, "2012-05-08", "2012-05-08 00:00:00"},
+        {"a text with a time of day", false, "2012-05-09 13:45:10", "2012-05-09 00:00:00"},
+        {"a text with slashes", false, "2012/5/10", "2012-05-10 00:00:00"},
+        {"a compact text", false, "20120511", "2012-05-11 00:00:00"},
+        {"a text that is no date", false, "五月八日", nullptr},
+    };
+    int n = 30;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &f = open<UncheckedStub>(QStringLiteral("001"), 0, QStringLiteral("0"));
+        const QString number = QStringLiteral("000000%1").arg(n++);
+        keyGeneral(f, number, 1);
+        const TCellInfo date = f.Entry1->GetPos_MakeOutDate();
+        if (c.asDate) f.Cell_BB_1->SetCellDateTime(date.Col, date.Row, 0, QString::fromUtf8(c.keyed));
+        else f.Cell_BB_1->SetCellString(date.Col, date.Row, 0, QString::fromUtf8(c.keyed));
+        dialogs.queueButton(qx::ui::Ok);
+        EXPECT_EQ(f.Save(), c.stored != nullptr);
+        qx::db::Query q(inv(), QStringLiteral("select CUL_INVOICEDATE, CUL_SUMRMB from CN_UPINVOICEINFO where CUL_STARTNUM=:N"));
+        q.bind(QStringLiteral("N"), number).open();
+        const bool inStock =
+            qx::common::TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), number, inv()) == 1;
+        if (!c.stored) {
+            EXPECT_EQ(dialogs.lastMessage(),
+                      QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：“五月八日”不是有效的日期"));
+            EXPECT_EQ(q.rowCount(), 0);
+            EXPECT_TRUE(inStock);
+            continue;
+        }
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功！"));
+        ASSERT_EQ(q.rowCount(), 1);
+        EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICEDATE")), QString::fromUtf8(c.stored));
+        EXPECT_DOUBLE_EQ(q.number(QStringLiteral("CUL_SUMRMB")), 10);
+        EXPECT_FALSE(inStock);
+    }
+}

@@ -343,12 +343,12 @@ void Tfm_InvoiceMakeOutParent::DropCellChange_GLOB(int col, int row) {
         Cell_BB->SetCellString(14, 6, kBaseSheet, TInvoiceCommonClass::GetCUL_TID(trade, conn));
         const QString items = TInvoiceCommonClass::GetAllXMFL(
             KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), trade, conn);
-        // The item classes of another trade go, their codes with them.
+        // The item classes of another trade go, their codes with them (each is declared with the
+        // cell of its code when the layout's sheet is set up).
         for (int r = 11; r <= 15; ++r) {
             Cell_BB->SetCellString(2, r, kBaseSheet, QString());
-            Cell_BB->SetCellString(14, r, kBaseSheet, QString());
-            Cell_BB->SetDroplistCell(2, r, kBaseSheet, QString(), 4);
-            if (!items.isEmpty()) Cell_BB->SetDroplistCell(2, r, kBaseSheet, items, 4);
+            // A trade without item classes leaves the rows without a list.
+            Cell_BB->SetDroplistCell(2, r, kBaseSheet, items, 4);
         }
     } else if (col == 2 && row >= 11 && row <= 15) {
         Cell_BB->SetCellString(14, row, kBaseSheet, TInvoiceCommonClass::GetIT_CODE(trimmedCell(*Cell_BB, 2, row), conn));

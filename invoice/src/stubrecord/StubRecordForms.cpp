@@ -479,8 +479,8 @@ void TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
     }
     const QString type = Entry1->InvoiceType;
     const bool isVoid = type == QLatin1String("2");
-    auto *voidForm = qobject_cast<TFrm_InvalidInvoiceStubRecord *>(this);
-    const bool voidedReversal = isVoid && voidForm && rb_CX->isChecked();
+    // Only the void form is opened for type 2: its kind of void is the one shown.
+    const bool voidedReversal = isVoid && rb_CX->isChecked();
     SaveOptions opt;
     opt.values = {
         {QStringLiteral("CUL_FILECODE"), fileCode},
@@ -500,10 +500,10 @@ void TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
         {QStringLiteral("CUL_CURRENTUNLOCKDATE"), unlockDateOf(Trans)},
         {QStringLiteral("CUL_IFEXCEPTION"), QStringLiteral("0")},
     };
-    // The issue date is stored as the day at midnight, as issued invoices store theirs.
-    const TCellInfo date = Entry1->GetPos_MakeOutDate();
-    const QDateTime day = TInvoiceCommonClass::StrToDateTimeX(Entry1->GetMakeOutDate());
-    if (date.Col && day.isValid()) opt.values.insert(a1(date), QDateTime(day.date(), QTime(0, 0)).toString(kStampFormat));
+    // The issue date is stored as the day at midnight, as issued invoices store theirs. The bank
+    // code above has read it as a date already: one that is none does not get here.
+    const QDate day = TInvoiceCommonClass::StrToDateTimeX(Entry1->GetMakeOutDate()).date();
+    opt.values.insert(a1(Entry1->GetPos_MakeOutDate()), QDateTime(day, QTime(0, 0)).toString(kStampFormat));
 
     const common::TCN_UPINVOICEINFO rec;
     const int cols = book.cols(0), rows = book.rows(0);

@@ -104,9 +104,9 @@ TInvoiceCell::TInvoiceCell(cell::SheetOps &cell, const QString &templateCode, co
     const int opened = path && isSafeFileName(TemplateFileName) ? cell_.OpenFile(*path, QString()) : 0;
     TemplateOpened = opened == 1;
     // A template that is not there is said so; one that is there and does not open is never said
-    // to be missing: its failure names the file and its cause.
+    // to be missing: its failure names the file and its cause. A template that opened has none.
     const qx::WriteCause cause = opened == 0 ? qx::WriteCause::NoFile : cell_.workbook().openCause();
-    if (!TemplateOpened && cause == qx::WriteCause::NoFile)
+    if (cause == qx::WriteCause::NoFile)
         ui::dialogs().warn(qx::withCause(
             QStringLiteral("加载数据模板错误,文件名为【") + TemplateFileName + QStringLiteral("】的模板文件不存在！"), cause));
     else if (!TemplateOpened)
@@ -354,9 +354,10 @@ void TInvoiceCell::SetCellInitData() {
         SetRepRtpName(EnterpriseName);
         SetRepRtpCode(EnterpriseTaxId);
     }
-    // Each name and the cell of its code.
+    // Each name and the cell of its code: a name the layout does not place is no cell of the sheet
+    // and declares nothing, a name without a code cell has none.
     const auto declare = [this](const TCellInfo &name, const TCellInfo &code) {
-        if (name.Col && code.Col) cell_.SetDropCodeCell(name.Col, name.Row, name.Sheet, code.Col, code.Row);
+        cell_.SetDropCodeCell(name.Col, name.Row, name.Sheet, code.Col, code.Row);
     };
     declare(position(F::TtName), position(F::TtId));
     declare(position(F::InvoiceUserName), position(F::InvoiceUserId));
