@@ -10,7 +10,10 @@ Usage: gen.py TREE FILES BASE [--skip SKIPFILE]   (the table goes to $SWEEP_DIR,
 Line numbers never move: every fault is written inside its own line's text. The copy is then built with
 `-include testing/faults/sweep/qx_mut.h` and warnings not taken as errors (a fault may well warn).
 """
-import re, subprocess, sys, os, json
+import os, re, subprocess, sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../../../scripts'))
+import cppsource  # noqa: E402
 
 KEYWORDS = {"return", "if", "while", "for", "switch", "else", "case", "new", "delete", "throw", "emit", "Q_EMIT",
             "do", "goto", "break", "continue", "using", "sizeof", "static_assert", "Q_UNUSED", "assert",
@@ -21,60 +24,16 @@ KEYWORDS = {"return", "if", "while", "for", "switch", "else", "case", "new", "de
 
 
 def mask(text):
-    """A copy of text with comments blanked to spaces and the insides of string/char literals to 'x'.
-    Answers (masked, literals) where literals is a list of (start, end, prefix) of string literals."""
-    out = list(text)
+    """A copy of text with comments and the insides of literals blanked (the project's source checks'
+    own blanking), and the string literals as (start, end, prefix), a raw string left out."""
+    masked = cppsource.strip_code(text)
     lits = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith('//', i):
-            j = text.find('\n', i)
-            j = n if j < 0 else j
-            for k in range(i, j):
-                out[k] = ' '
-            i = j
-        elif text.startswith('/*', i):
-            j = text.find('*/', i + 2)
-            j = n if j < 0 else j + 2
-            for k in range(i, j):
-                if out[k] != '\n':
-                    out[k] = ' '
-            i = j
-        elif c == 'R' and i + 1 < n and text[i + 1] == '"' and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_') or text[i - 1] in 'Lu8U'):
-            m = re.match(r'R"([^(\s]*)\(', text[i:])
-            delim = ')' + m.group(1) + '"'
-            j = text.find(delim, i + m.end())
-            j = j + len(delim)
-            for k in range(i + 2, j - 1):
-                if out[k] != '\n':
-                    out[k] = 'x'
-            lits.append((i, j, 'R'))
-            i = j
-        elif c == '"':
-            j = i + 1
-            while j < n and text[j] != '"':
-                j += 2 if text[j] == '\\' else 1
-            pre = ''
-            k = i - 1
-            while k >= 0 and (text[k].isalnum() or text[k] == '_'):
-                pre = text[k] + pre
-                k -= 1
-            for k in range(i + 1, j):
-                out[k] = 'x'
-            lits.append((i, j + 1, pre))
-            i = j + 1
-        elif c == "'" and not (i > 0 and text[i - 1].isalnum() and text[i - 1] not in 'uUL8'):
-            # a char literal (a digit separator 1'000 is preceded by a digit: skipped above)
-            j = i + 1
-            while j < n and text[j] != "'":
-                j += 2 if text[j] == '\\' else 1
-            for k in range(i + 1, j):
-                out[k] = 'x'
-            i = j + 1
-        else:
-            i += 1
-    return ''.join(out), lits
+    for m in re.finditer(r'"[^"\n]*"', masked):
+        k = m.start() - 1
+        while k >= 0 and (text[k].isalnum() or text[k] == '_'):
+            k -= 1
+        lits.append((m.start(), m.end(), text[k + 1:m.start()]))
+    return masked, lits
 
 
 def match_paren(m, i):
