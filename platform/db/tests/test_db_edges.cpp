@@ -61,6 +61,46 @@ void expectKeyRefused(const QString &file, const QString &pass, const char *ifOp
         EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::KeyRefused).toStdString());
     }
 }
+
+// The library's default rounds for a key, read and set through a connection of the library's own
+// (they are process-wide): what the library and the program had at the start is given back when
+// this goes, whatever the test set meanwhile.
+class LibraryRounds {
+public:
+    LibraryRounds() : programWas(defaultKdfIterations()), opened(sqlite3_open(":memory:", &tool)) {
+        if (opened == SQLITE_OK) was = read();
+    }
+    ~LibraryRounds() {
+        if (opened == SQLITE_OK) set(was);
+        sqlite3_close(tool);
+        setDefaultKdfIterations(programWas);
+    }
+    LibraryRounds(const LibraryRounds &) = delete;
+    LibraryRounds &operator=(const LibraryRounds &) = delete;
+    int read() const {
+        int rounds = -1;
+        sqlite3_exec(
+            tool, "PRAGMA cipher_default_kdf_iter",
+            [](void *out, int, char **values, char **) {
+                *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : -1;
+                return 0;
+            },
+            &rounds, nullptr);
+        return rounds;
+    }
+    int set(int rounds) const {
+        const QByteArray pragma = "PRAGMA cipher_default_kdf_iter = " + QByteArray::number(rounds);
+        return sqlite3_exec(tool, pragma.constData(), nullptr, nullptr, nullptr);
+    }
+
+private:
+    const int programWas;
+    sqlite3 *tool = nullptr;
+
+public:
+    const int opened;   // the library's answer to the opening of its connection
+    int was = -1;       // the library's default rounds at the start
+};
 }  // namespace
 
 // A file the key does not open whose content cannot be read to tell why says the reason the
@@ -392,31 +432,12 @@ TEST(DbErrorTest, AnErrorNamesItsCauseAndLeavesItForTheCaller) {
 // library's key is its own, whatever the passphrase). No key is derived here, and the file made
 // is ciphered all the same and opens again.
 TEST_F(DbEdgesTest, WithoutRoundsTheLibraryKeysTheFileFromThePassphrase) {
-    const int was = defaultKdfIterations();
-    sqlite3 *tool = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &tool), SQLITE_OK);
-    const auto libraryRounds = [tool] {
-        int rounds = -1;
-        sqlite3_exec(
-            tool, "PRAGMA cipher_default_kdf_iter",
-            [](void *out, int, char **values, char **) {
-                *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : -1;
-                return 0;
-            },
-            &rounds, nullptr);
-        return rounds;
-    };
-    const int libraryWas = libraryRounds();
-    const auto restore = qScopeGuard([&] {
-        const QByteArray back = "PRAGMA cipher_default_kdf_iter = " + QByteArray::number(libraryWas);
-        sqlite3_exec(tool, back.constData(), nullptr, nullptr, nullptr);
-        sqlite3_close(tool);
-        setDefaultKdfIterations(was);
-    });
-    ASSERT_GT(libraryWas, 0);
+    const LibraryRounds library;
+    ASSERT_EQ(library.opened, SQLITE_OK);
+    ASSERT_GT(library.was, 0);
     setDefaultKdfIterations(0);
-    ASSERT_EQ(sqlite3_exec(tool, "PRAGMA cipher_default_kdf_iter = 0", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_EQ(libraryRounds(), 0);
+    ASSERT_EQ(library.set(0), SQLITE_OK);
+    ASSERT_EQ(library.read(), 0);
 
     const QString file = dir.filePath(QStringLiteral("none.db"));
     const int derived = keysDerived();
@@ -522,34 +543,12 @@ TEST_F(DbEdgesTest, AnOpeningTheSystemRefusesIsSaidMissingOnlyForAFileGone) {
 // derived once for its salt, and a connection of the library opens it as well. Under other
 // default rounds the same passphrase derives another key, which opens nothing.
 TEST_F(DbEdgesTest, WithTheLibrarysRoundsTheKeyIsDerivedAsTheLibraryDerivesIt) {
-    const int was = defaultKdfIterations();
-    sqlite3 *tool = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &tool), SQLITE_OK);
-    const auto libraryRounds = [tool] {
-        int rounds = -1;
-        sqlite3_exec(
-            tool, "PRAGMA cipher_default_kdf_iter",
-            [](void *out, int, char **values, char **) {
-                *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : -1;
-                return 0;
-            },
-            &rounds, nullptr);
-        return rounds;
-    };
-    const auto setLibraryRounds = [tool](int rounds) {
-        const QByteArray set = "PRAGMA cipher_default_kdf_iter = " + QByteArray::number(rounds);
-        return sqlite3_exec(tool, set.constData(), nullptr, nullptr, nullptr);
-    };
-    const int libraryWas = libraryRounds();
-    const auto restore = qScopeGuard([&] {
-        setLibraryRounds(libraryWas);
-        sqlite3_close(tool);
-        setDefaultKdfIterations(was);
-    });
-    ASSERT_GT(libraryWas, 0);
+    const LibraryRounds rounds;
+    ASSERT_EQ(rounds.opened, SQLITE_OK);
+    ASSERT_GT(rounds.was, 0);
     setDefaultKdfIterations(0);
-    ASSERT_EQ(setLibraryRounds(7), SQLITE_OK);
-    ASSERT_EQ(libraryRounds(), 7);
+    ASSERT_EQ(rounds.set(7), SQLITE_OK);
+    ASSERT_EQ(rounds.read(), 7);
 
     const QString file = dir.filePath(QStringLiteral("seven.db"));
     const int derived = keysDerived();
@@ -583,7 +582,7 @@ TEST_F(DbEdgesTest, WithTheLibrarysRoundsTheKeyIsDerivedAsTheLibraryDerivesIt) {
                   SQLITE_OK);
         EXPECT_EQ(seen, QStringLiteral("seven"));
     }
-    ASSERT_EQ(setLibraryRounds(8), SQLITE_OK);
+    ASSERT_EQ(rounds.set(8), SQLITE_OK);
     expectKeyRefused(file, QStringLiteral("secret"), "a key derived with other rounds opened the file");
     EXPECT_EQ(keysDerived(), derived + 2);
 }
