@@ -39,6 +39,22 @@ protected:
         conn.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
         conn.execScript(QStringLiteral("CREATE TABLE T (ID TEXT COLLATE NOCASE PRIMARY KEY, N INTEGER, A REAL);"));
     }
+    // Writes 400 rows wider than a page's share into T, then copies the file into a folder of its
+    // own (`copy`, the file in it `copied`): a save of them all changes more pages than a small
+    // cache holds.
+    void fillAndCopyFolder(QString &copy, QString &copied) {
+        conn.execScript(QStringLiteral("BEGIN;"));
+        for (int i = 0; i < 400; ++i)
+            Query(conn, QStringLiteral("insert into T (ID, N) values (:ID, :N)"))
+                .bind(QStringLiteral("ID"), QStringLiteral("row %1 ").arg(i).repeated(8))
+                .bind(QStringLiteral("N"), i)
+                .exec();
+        conn.execScript(QStringLiteral("COMMIT;"));
+        copy = dir.path() + QStringLiteral("/copy");
+        ASSERT_TRUE(QDir().mkpath(copy));
+        copied = copy + QStringLiteral("/t.db");
+        ASSERT_TRUE(QFile::copy(path, copied));
+    }
     // Sets a file's or folder's permissions; false when the system refuses.
     static bool setMode(const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; }
     // The first folder above the test's own that another user may not pass (empty when there is
@@ -565,17 +581,8 @@ void tryWriteDuringRead(sqlite3_context *context, int, sqlite3_value **) {
 }  // namespace
 
 TEST_F(DbTest, AReadThatRollsAJournalBackKeepsWritersOutUntilItIsDone) {
-    conn.execScript(QStringLiteral("BEGIN;"));
-    for (int i = 0; i < 400; ++i)
-        Query(conn, QStringLiteral("insert into T (ID, N) values (:ID, :N)"))
-            .bind(QStringLiteral("ID"), QStringLiteral("row %1 ").arg(i).repeated(8))
-            .bind(QStringLiteral("N"), i)
-            .exec();
-    conn.execScript(QStringLiteral("COMMIT;"));
-    const QString copy = dir.path() + QStringLiteral("/copy");
-    ASSERT_TRUE(QDir().mkpath(copy));
-    const QString copied = copy + QStringLiteral("/t.db");
-    ASSERT_TRUE(QFile::copy(path, copied));
+    QString copy, copied;
+    ASSERT_NO_FATAL_FAILURE(fillAndCopyFolder(copy, copied));
     Connection reader, writer;
     reader.open(copied, QStringLiteral("secret"));
     writer.open(copied, QStringLiteral("secret"));
@@ -850,17 +857,8 @@ TEST(DbInMemory, ADatabaseInMemoryOpensAndKeepsItsCommits) {
 // of it was made, and no rows stand for the ones it did not read. The next read reads them all, as
 // the file was before the save.
 TEST_F(DbTest, AReadWhoseRollbackOfALeftJournalTheDiskRefusesFails) {
-    conn.execScript(QStringLiteral("BEGIN;"));
-    for (int i = 0; i < 400; ++i)
-        Query(conn, QStringLiteral("insert into T (ID, N) values (:ID, :N)"))
-            .bind(QStringLiteral("ID"), QStringLiteral("row %1 ").arg(i).repeated(8))
-            .bind(QStringLiteral("N"), i)
-            .exec();
-    conn.execScript(QStringLiteral("COMMIT;"));
-    const QString copy = dir.path() + QStringLiteral("/copy");
-    ASSERT_TRUE(QDir().mkpath(copy));
-    const QString copied = copy + QStringLiteral("/t.db");
-    ASSERT_TRUE(QFile::copy(path, copied));
+    QString copy, copied;
+    ASSERT_NO_FATAL_FAILURE(fillAndCopyFolder(copy, copied));
     Connection reader;
     reader.open(copied, QStringLiteral("secret"));
     // A save that changed more pages than the cache holds has written its journal out; beside the
