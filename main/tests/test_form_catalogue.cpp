@@ -27,6 +27,25 @@ protected:
         panel->showIn(mainFrm->mdiArea);
         return panel;
     }
+    // Activates `panel` (a window of its own), gives the keys to `item` and opens from it a form
+    // nobody registered, in a window of its own too.
+    static void openFromFocusedItem(TNavPanel *panel, QPushButton *item, QPointer<QWidget> &form) {
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        item->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+        form = panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->isWindow());
+    }
+    // Closes `form`, activates `panel` again and expects the keys on `item`.
+    static void closeAndExpectKeysOn(TNavPanel *panel, const QPointer<QWidget> &form, QPushButton *item) {
+        form->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+        panel->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
     static QStringList captions(const TNavPanel &p, const QString &group) {
         QStringList out;
         for (QPushButton *b : p.groupBar->items(p.groupBar->groupIndex(group))) out << b->text();
@@ -100,19 +119,9 @@ TEST_F(FormCatalogueTest, APanelWithoutAnAreaTakesTheKeysBackWhenItsFormCloses) 
     panel->showIn(nullptr);
     auto *item = new QPushButton(QStringLiteral("未登记功能"), panel->content);
     item->show();
-    panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
-    item->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
-    const QPointer<QWidget> form =
-        panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
-    ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(form->isWindow());
-    form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
-    panel->activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }))
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QPointer<QWidget> form;
+    ASSERT_NO_FATAL_FAILURE(openFromFocusedItem(panel, item, form));
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectKeysOn(panel, form, item));
 }
 
 // The same panel whose keys went to another of its items while the form was open: once the form
@@ -125,21 +134,11 @@ TEST_F(FormCatalogueTest, APanelWithoutAnAreaGivesTheKeysBackToTheItemThatOpened
     auto *other = new QPushButton(QStringLiteral("另一功能"), panel->content);
     item->show();
     other->show();
-    panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
-    item->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
-    const QPointer<QWidget> form =
-        panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
-    ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(form->isWindow());
+    QPointer<QWidget> form;
+    ASSERT_NO_FATAL_FAILURE(openFromFocusedItem(panel, item, form));
     other->setFocus();
     ASSERT_EQ(panel->focusWidget(), other);
-    form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
-    panel->activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }))
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectKeysOn(panel, form, item));
     EXPECT_EQ(panel->focusWidget(), item);
 }
 
