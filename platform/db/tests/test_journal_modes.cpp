@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,24 @@ protected:
                                     "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
                                     "INSERT INTO T SELECT i, 0, substr(replace(hex(zeroblob(500)), '0', 'p'), 1, 900) FROM c;")
                          .arg(kRows));
+    }
+    // Opens the file with `c` and expects the opening refused for a file that could not be taken
+    // out of WAL: the library's `words` and `code`, the system's `systemError` and its `cause`,
+    // and nothing for the operator to do. Answers the refusal, if the opening was refused.
+    std::optional<Error> expectKeptInWal(Connection &c, const QString &words, int code, int systemError,
+                                         qx::WriteCause cause) const {
+        try {
+            c.open(path, kKey);
+            ADD_FAILURE() << "a file that could not leave WAL was opened";
+        } catch (const Error &e) {  // caught: the refusal is what the caller checks
+            EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal: %2").arg(path, words));
+            EXPECT_EQ(e.code(), code);
+            EXPECT_TRUE(e.advice().isEmpty());
+            EXPECT_EQ(e.systemError(), systemError);
+            EXPECT_EQ(e.cause(), cause);
+            return e;
+        }
+        return std::nullopt;
     }
     FewKdfRounds rounds;
     QTemporaryDir dir;
@@ -172,17 +191,10 @@ TEST_F(JournalModeTest, AFileTheDiskKeepsInWalIsRefusedWithTheDisksReason) {
         };
         StepVfs::armed = true;
         Connection c;
-        try {
-            c.open(path, kKey);
-            ADD_FAILURE() << "a file that could not leave WAL was opened";
-        } catch (const Error &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal: %2")
-                                       .arg(path, k.full ? QStringLiteral("database or disk is full") : QStringLiteral("disk I/O error")));
-            EXPECT_EQ(e.code(), k.full ? SQLITE_FULL : SQLITE_IOERR);
-            EXPECT_TRUE(e.advice().isEmpty());
-            EXPECT_EQ(e.systemError(), k.error);
-            EXPECT_EQ(e.cause(), k.cause);
-            const QString said = withCause(QStringLiteral("打开失败"), e);
+        if (const std::optional<Error> refusal =
+                expectKeptInWal(c, k.full ? QStringLiteral("database or disk is full") : QStringLiteral("disk I/O error"),
+                                k.full ? SQLITE_FULL : SQLITE_IOERR, k.error, k.cause)) {
+            const QString said = withCause(QStringLiteral("打开失败"), *refusal);
             EXPECT_TRUE(said.contains(QString::fromUtf8(k.said))) << said.toStdString();
         }
         StepVfs::disarm();
@@ -224,16 +236,7 @@ TEST_F(JournalModeTest, AFileTheDiskKeepsInWalAfterALeftoverJournalIsRefusedWith
     };
     StepVfs::armed = true;
     Connection c;
-    try {
-        c.open(path, kKey);
-        ADD_FAILURE() << "a file that could not leave WAL was opened";
-    } catch (const Error &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("cannot keep %1 in its rollback journal: disk I/O error").arg(path));
-        EXPECT_EQ(e.code(), SQLITE_IOERR);
-        EXPECT_EQ(e.systemError(), ENOSPC);
-        EXPECT_EQ(e.cause(), qx::WriteCause::DiskFull);
-        EXPECT_TRUE(e.advice().isEmpty());
-    }
+    expectKeptInWal(c, QStringLiteral("disk I/O error"), SQLITE_IOERR, ENOSPC, qx::WriteCause::DiskFull);
     StepVfs::disarm();
     EXPECT_GE(journalOpenings, 2);  // the reading opened the journal again after the refusal
     EXPECT_FALSE(c.isOpen());
