@@ -404,9 +404,9 @@ bool rollBack(const QString &folder, const RestoreJournal &j) {
         if (existed && !present(in(aside, e))) continue;       // never set aside
         if (!existed && present(in(staged, e))) {
             // Never put in place; or taken back by a rename whose removal from the folder a power
-            // cut lost (a rename lands in each folder with that folder's sync): that name goes, and
-            // nothing below moves it (it is not there, and no earlier entry of its name was).
+            // cut lost (a rename lands in each folder with that folder's sync): that name goes.
             if (!removeTree(in(folder, e))) return false;
+            continue;
         }
         if (present(in(folder, e))) {
             if (!makePath(staged)) return false;
