@@ -56,6 +56,8 @@ TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
             std::function<void()> write;
             std::optional<QString> name;   // what the name shows after it, where it is known
             QString code;
+            // What the name and its code show before the write, where it is not cash and its code.
+            std::optional<std::pair<QString, QString>> before = std::nullopt;
         };
         const std::vector<Case> cases{
             {"another name", [&] { setName(transfer); }, transfer, QString()},
@@ -107,6 +109,19 @@ TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
                  }
                  setName(transfer);
              }, transfer, QStringLiteral("04")},
+            // An empty name or code before the hold is a text of its own, as any other.
+            {"no name before, a name held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 setName(transfer);
+             }, transfer, QString(), std::pair{QString(), QStringLiteral("01")}},
+            {"no code before, name and code held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 ops.SetDropCellName(n.col, n.row, s, transfer, QStringLiteral("04"));
+             }, transfer, QStringLiteral("04"), std::pair{cash, QString()}},
+            {"neither before, name and code held together", [&] {
+                 const SheetOps::NamesTogether together(ops);
+                 ops.SetDropCellName(n.col, n.row, s, transfer, QStringLiteral("04"));
+             }, transfer, QStringLiteral("04"), std::pair{QString(), QString()}},
             // Declared only within the hold, after the write of the name or of the code.
             {"declared within a hold after the name changed", [&] {
                  ops.SetDropCodeCell(n.col, n.row, s, 0, 0);
@@ -139,7 +154,10 @@ TEST(DropCodeEdges, EveryWriteOfANameEmptiesItsCodeWhereverThePairStands) {
         };
         for (const Case &k : cases) {
             SCOPED_TRACE(k.what);
-            ops.SetDropCellName(n.col, n.row, s, cash, QStringLiteral("01"));
+            const auto [name, code] = k.before.value_or(std::pair{cash, QStringLiteral("01")});
+            ops.SetDropCellName(n.col, n.row, s, name, code);
+            ASSERT_EQ(ops.GetCellString(n.col, n.row, s), name);
+            ASSERT_EQ(ops.GetCellString(c.col, c.row, s), code);
             k.write();
             if (k.name) EXPECT_EQ(ops.GetCellString(n.col, n.row, s), *k.name);
             else EXPECT_NE(ops.GetCellString(n.col, n.row, s), cash);

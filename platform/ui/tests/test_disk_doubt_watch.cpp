@@ -88,9 +88,16 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
         QEvent::Type type;
         std::function<void(QWidget *)> give;
         bool saidInTheForm;
+        std::function<void(QWidget *)> lift = {};   // what the operator lets go of once the form waited
     };
     const Case cases[] = {
         {"a key", QEvent::KeyPress, [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space); }, true},
+        // The key is still down when the form waits: its press is the operator's input.
+        {"a key held down",
+         QEvent::KeyPress,
+         [](QWidget *w) { QTest::keyPress(w, Qt::Key_Space); },
+         true,
+         [](QWidget *w) { QTest::keyRelease(w, Qt::Key_Space); }},
         {"a click", QEvent::MouseButtonPress, [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }, true},
         {"a double click", QEvent::MouseButtonDblClick, [](QWidget *w) { QTest::mouseDClick(w, Qt::LeftButton); }, true},
         // The platform hands a turn of the wheel to the window under the pointer, which passes it
@@ -110,7 +117,8 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
         {"a touch",
          QEvent::TouchBegin,
          [](QWidget *w) { QTest::touchEvent(w, touchScreen()).press(0, QPoint(5, 5), w); },
-         true},
+         true,
+         [](QWidget *w) { QTest::touchEvent(w, touchScreen()).release(0, QPoint(5, 5), w); }},
         {"a key the program sends",
          QEvent::KeyPress,
          [](QWidget *w) {
@@ -135,7 +143,7 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &form, [&] {
                 if (!given || !form.isVisible()) return;
                 saidInTheForm = d.messages();
-                if (c.type == QEvent::TouchBegin) QTest::touchEvent(save, touchScreen()).release(0, QPoint(5, 5), save);
+                if (c.lift) c.lift(save);
                 form.accept();
             });
         runAsOperatorAction([&] {
