@@ -503,6 +503,46 @@ TEST(WholeBackup, AFailureWhoseCleanUpIsRefusedTooIsSaidByItsOwnCause) {
     }
 }
 
+// A backup whose new copy took the earlier one's place, where the disk then refuses the removal of
+// the earlier one (now beside it): the backup is done and said so, the copy is the one a clean run
+// makes, and the next backup removes what stayed and is done too, leaving nothing beside the copy.
+TEST(WholeBackup, AnEarlierCopyTheDiskWillNotRemoveLeavesTheBackupDone) {
+    const std::pair<const char *, QString (*)(Folders &)> works[] = {
+        {"backup",
+         [](Folders &f) {
+             QString why;
+             return Cy_File(f.program, f.backup, &why) ? QString() : QStringLiteral("failed: ") + why;
+         }},
+        {"exit backup",
+         [](Folders &f) {
+             return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy())
+                        ? QString()
+                        : QStringLiteral("failed: ") + qx::causeText(qx::lastWriteCause());
+         }},
+    };
+    for (const auto &[name, run] : works) {
+        SCOPED_TRACE(name);
+        std::map<QString, QByteArray> clean;
+        {
+            Folders f;
+            ASSERT_EQ(run(f), QString());
+            clean = treeOf(f.copy());
+        }
+        Folders f;
+        {
+            // The earlier copy's own file, in the folder it is moved to when the new one takes its place.
+            const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("/.程序.copying/zz-only-in-the-backup"));
+            EXPECT_EQ(run(f), QString());
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        EXPECT_TRUE(treeOf(f.copy()) == clean) << show(treeOf(f.copy()));
+        EXPECT_EQ(treeOf(f.copy())[QStringLiteral("DB/taxdb.db")], "main of today");
+        EXPECT_EQ(run(f), QString());
+        EXPECT_TRUE(treeOf(f.copy()) == clean) << show(treeOf(f.copy()));
+        EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("程序")});
+    }
+}
+
 // A backup on a file system that cannot exchange two folders (the earlier copy set aside first),
 // whose new copy the disk refuses to put in place: the earlier copy is back under its name at
 // once, whole, before anything settles it, and nothing of the backup stays beside it.

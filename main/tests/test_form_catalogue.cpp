@@ -8,10 +8,12 @@
 #include "qx/main/InvoiceNav.h"
 #include "qx/db/Db.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -139,6 +141,42 @@ TEST_F(FormCatalogueTest, APanelWithoutAnAreaGivesTheKeysBackToTheItemThatOpened
     other->setFocus();
     ASSERT_EQ(panel->focusWidget(), other);
     ASSERT_NO_FATAL_FAILURE(closeAndExpectKeysOn(panel, form, item));
+    EXPECT_EQ(panel->focusWidget(), item);
+}
+
+// A form opened while the keys were in another window, not on an item of the panel: once it has
+// gone, the keys stay where the panel's own use put them meanwhile, on its item, and the panel
+// itself never takes them.
+TEST_F(FormCatalogueTest, AFormOpenedWhileTheKeysWereElsewhereLeavesThePanelsKeysWhereTheyAre) {
+    auto *panel = new TNavPanel(nullptr);
+    const auto gone = qScopeGuard([&] { delete panel; });
+    panel->showIn(nullptr);
+    auto *item = new QPushButton(QStringLiteral("未登记功能"), panel->content);
+    item->show();
+    QWidget elsewhere;
+    auto *field = new QLineEdit(&elsewhere);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    const QPointer<QWidget> form =
+        panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isWindow());
+    // The operator goes back to the panel and to its item while the form stays open.
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    item->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+    // What the form's going set in motion has run once a call posted after it has.
+    bool settled = false;
+    QTimer::singleShot(0, panel, [&] { settled = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }));
+    EXPECT_EQ(QApplication::focusWidget(), item)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     EXPECT_EQ(panel->focusWidget(), item);
 }
 

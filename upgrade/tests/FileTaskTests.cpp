@@ -18,6 +18,7 @@
 #include <functional>
 
 #include <map>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <sys/stat.h>
@@ -423,7 +424,10 @@ TEST_F(UpgradeFixture, ADeletionTheSystemRefusesLogsItsCause) {
         const QByteArray report = run("FI_DELFILE,old\\refused.dll");
         gRemovalRefused = 0;
         EXPECT_EQ(report, "FI_DELFILE,2\r\n");
-        EXPECT_TRUE(log().contains(QStringLiteral("old/refused.dll ") + QString::fromUtf8(words))) << log().toStdString();
+        // The line names the file as the task did, within the program folder (after the time).
+        const QStringList said = log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(said.size(), 1) << log().toStdString();
+        EXPECT_EQ(said[0].mid(20).toStdString(), std::string("FI_DELFILE: old/refused.dll ") + words);
         EXPECT_EQ(read(QStringLiteral("old/refused.dll")), "x");
     }
 }
