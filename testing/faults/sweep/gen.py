@@ -168,10 +168,8 @@ class Gen:
                     j = mo.end()
                     continue
             j += 1
-        if len(hits) != 1 or '<' in re.sub(r'<=', '', ''.join(h[1] for h in hits)) and re.search(r'\w<\w', mm):
-            if negate and len(hits) != 1:
-                pass
-            return
+        if len(hits) != 1 or hits[0][1] == '<' and re.search(r'\w<\w', mm):
+            return  # none, several, or a template's bracket by its looks
         pos, op = hits[0]
         swap = {'<': '<=', '<=': '<', '>': '>=', '>=': '>', '==': '!=', '!=': '=='}[op]
         if op in ('==', '!=') and not negate:

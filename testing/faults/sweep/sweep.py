@@ -12,14 +12,12 @@ are kept in $SWEEP_DIR (default build/sweep), scratch folders in $SWEEP_SHM.
 import json, os, re, shutil, signal, subprocess, sys, time
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
-ROOT = os.environ.get('QX_FAULT_TREE', os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import run as runner  # noqa: E402  the fault runner: its tree, build, test programs and their environment
+
+ROOT, BUILD, BINARIES = runner.ROOT, runner.BUILD, runner.BINARIES
 TOOLS = os.environ.get('SWEEP_DIR', ROOT + '/build/sweep')
-BUILD = ROOT + '/build'
 SHM = os.environ.get('SWEEP_SHM', '/dev/shm/sweep')
-BINARIES = ['test_platform_core', 'test_platform_db', 'test_platform_ui', 'test_platform_cell',
-            'test_platform_cellview', 'test_cipher', 'test_common', 'test_outside', 'test_invoice',
-            'test_business', 'test_realty', 'test_qysdshj', 'test_grdzhhhqy', 'test_cwbb',
-            'test_qysdsyj', 'test_main', 'test_main_second', 'test_client', 'test_upgrade']
 JOBS = int(os.environ.get('SWEEP_JOBS', '8'))
 
 
@@ -43,7 +41,7 @@ def run_one(prog, flt, env_extra, tmpname, timeout):
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
     os.chmod(d, 0o711)
-    env = dict(os.environ, QT_QPA_PLATFORM='offscreen', QX_DIST_DIR=BUILD + '/dist', TMPDIR=d, **env_extra)
+    env = dict(os.environ, **runner.ENV_BASE, TMPDIR=d, **env_extra)
     env.pop('QX_TEST_HOME', None)
     if prog == 'invoice.written_names':
         args, cwd = [BUILD + '/tools/qx_invoice_names', '--check', ROOT], BUILD + '/invoice'
