@@ -45,6 +45,14 @@ protected:
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return {};
         return file;
     }
+    // A new file under the passphrase "secret" whose table Z holds the one value.
+    QString madeWithOneRow(const QString &name, const QString &value) {
+        const QString file = dir.filePath(name);
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE Z (V TEXT); INSERT INTO Z VALUES ('%1');").arg(value));
+        return file;
+    }
     QTemporaryDir dir;
     QString path;
 };
@@ -439,13 +447,8 @@ TEST_F(DbEdgesTest, WithoutRoundsTheLibraryKeysTheFileFromThePassphrase) {
     ASSERT_EQ(library.set(0), SQLITE_OK);
     ASSERT_EQ(library.read(), 0);
 
-    const QString file = dir.filePath(QStringLiteral("none.db"));
     const int derived = keysDerived();
-    {
-        Connection made;
-        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
-        made.execScript(QStringLiteral("CREATE TABLE Z (V TEXT); INSERT INTO Z VALUES ('none');"));
-    }
+    const QString file = madeWithOneRow(QStringLiteral("none.db"), QStringLiteral("none"));
     for (const char *attempt : {"first", "again"}) {
         SCOPED_TRACE(attempt);
         Connection again;
@@ -550,14 +553,9 @@ TEST_F(DbEdgesTest, WithTheLibrarysRoundsTheKeyIsDerivedAsTheLibraryDerivesIt) {
     ASSERT_EQ(rounds.set(7), SQLITE_OK);
     ASSERT_EQ(rounds.read(), 7);
 
-    const QString file = dir.filePath(QStringLiteral("seven.db"));
     const int derived = keysDerived();
-    {
-        // A new file has no salt yet: the library derives its key from the passphrase.
-        Connection made;
-        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
-        made.execScript(QStringLiteral("CREATE TABLE Z (V TEXT); INSERT INTO Z VALUES ('seven');"));
-    }
+    // A new file has no salt yet: the library derives its key from the passphrase.
+    const QString file = madeWithOneRow(QStringLiteral("seven.db"), QStringLiteral("seven"));
     EXPECT_EQ(keysDerived(), derived);
     for (const char *attempt : {"first", "again"}) {
         SCOPED_TRACE(attempt);
