@@ -2,10 +2,13 @@
 """Writes every file of a list with its one-line faults compiled in, each switched on at run time by
 QX_MUT=<id> (qx_mut.h), and a table of the faults (mutants.tsv).
 
-Usage: gen.py TREE FILES BASE [--skip SKIPFILE]   (the table goes to $SWEEP_DIR, default TREE/build/sweep)
+Usage: gen.py TREE FILES BASE [--skip SKIPFILE] [--kinds old,values]   (the table goes to $SWEEP_DIR, default TREE/build/sweep)
   TREE: the copy whose files are rewritten (from git HEAD of that copy, so rerunning starts clean); never the
         tree anyone works in
   FILES: production files, one per line; BASE: the revision the added lines are counted from.
+  --kinds: `old` the conditions, relations, statements, returns, constants and texts; `values` a value for
+        another of its kind (&& for ||, a scoped name for another of its scope, true for false, nullptr for this,
+        two arguments swapped); both unless told.
   SKIPFILE: ids (one per line) left out, e.g. those that did not compile (skip.py writes it from the build log).
 Line numbers never move: every fault is written inside its own line's text. The copy is then built with
 `-include testing/faults/sweep/qx_mut.h` and warnings not taken as errors (a fault may well warn).
@@ -340,6 +343,121 @@ class Gen:
             self.repl.append((s, e, '(qx_m(%d) ? "%s" : "%s")' % (n, nb, body)))
             self.taken.append((s, e))
 
+    # ---- faults of a value for another of its kind (the kinds an engineer writes by hand) ----
+    def args_of(self, o, c):
+        """The top-level arguments of the call whose brackets stand at m[o] and m[c], as trimmed (s, e)."""
+        parts, depth, cur = [], 0, o + 1
+        for j in range(o + 1, c):
+            ch = self.m[j]
+            if ch in '([{':
+                depth += 1
+            elif ch in ')]}':
+                depth -= 1
+            elif ch == '<' and depth == 0 and re.search(r'\w$', self.m[cur:j]) and re.match(r'[\w:]+>', self.m[j + 1:c]):
+                return []  # a template's arguments by their looks: too easy to cut wrongly
+            elif ch == ',' and depth == 0:
+                parts.append(trim(self.m, cur, j))
+                cur = j + 1
+        parts.append(trim(self.m, cur, c))
+        return parts
+
+    def token(self, s, e, kind, desc, other):
+        if not self.on_added(s) or not self.free(s, e):
+            return
+        n = self.new(s, kind, desc)
+        self.repl.append((s, e, '(qx_m(%d) ? %s : %s)' % (n, other, self.text[s:e])))
+        self.taken.append((s, e))
+
+    def run_values(self):
+        m, text = self.m, self.text
+        mlines = m.split('\n')
+
+        def line_at(pos):
+            return mlines[self.line_of[pos] - 1]
+        # && for || and || for &&: the whole expression and each operand negated (De Morgan), all by wraps
+        for mo in re.finditer(r'\b(if|while)\s*\(|\breturn\s+|[^=!<>+\-*/%&|^]=(?!=)\s*', m):
+            st = mo.end()
+            if not self.on_added(mo.start() + (0 if mo.group(0)[0].isalpha() else 1)):
+                continue
+            if mo.group(0).rstrip().endswith('('):
+                e = match_paren(m, st - 1)
+                if e < 0:
+                    continue
+            else:
+                depth, e = 0, st
+                while e < len(m) and not (depth == 0 and m[e] in ';,') and depth >= 0:
+                    depth += m[e] in '([{'
+                    depth -= m[e] in ')]}'
+                    e += 1
+                if e >= len(m) or m[e] != ';' or '{' in m[st:e]:
+                    continue
+            s, e = trim(m, st, e)
+            kind, parts = top_split(m, s, e)
+            if kind not in ('&&', '||'):
+                continue
+            other = '||' if kind == '&&' else '&&'
+            n = self.new(s, 'and-or', '%s for %s in %s' % (other, kind, text[s:e].strip()[:60]))
+            self.wraps.append((s, e, '(qx_m(%d) != (' % n, '))'))
+            for a, b in parts:
+                self.wraps.append((a, b, '(qx_m(%d) != (' % n, '))'))
+        # a scoped name (an enumerator, a constant) for another of its scope seen in the same file
+        scoped = re.compile(r'(?<![\w:.>])((?:[A-Z]\w*::)+)([A-Z]\w*|k[A-Z]\w*)\b(?!\s*(?:\(|::|<|\{|[A-Za-z_&*]))')
+        names = {}
+        for mo in scoped.finditer(m):
+            names.setdefault(mo.group(1), set()).add(mo.group(2))
+        for mo in scoped.finditer(m):
+            line = line_at(mo.start())
+            if re.search(r'^\s*#|\bcase\b|\benum\b|\bconstexpr\b|static_assert|\btemplate\b|\busing\b', line):
+                continue
+            pool = sorted(names[mo.group(1)])
+            if len(pool) < 2:
+                continue
+            other = mo.group(1) + pool[(pool.index(mo.group(2)) + 1) % len(pool)]
+            self.token(mo.start(), mo.end(), 'name', '%s for %s' % (other, text[mo.start():mo.end()]), other)
+        # true for false and back where a value is passed or stored (a returned one is the `return` kind)
+        for mo in re.finditer(r'\b(true|false)\b', m):
+            if re.search(r'\breturn\s*$', m[max(0, mo.start() - 12):mo.start()]):
+                continue
+            if re.search(r'^\s*#|\bconstexpr\b|static_assert|\btemplate\b', line_at(mo.start())):
+                continue
+            other = 'false' if mo.group(1) == 'true' else 'true'
+            self.token(mo.start(), mo.end(), 'bool', '%s for %s' % (other, mo.group(1)), other)
+        # nullptr for this and this for nullptr
+        for mo in re.finditer(r'\b(this|nullptr)\b(?!\s*->)', m):
+            if re.search(r'^\s*#|\bconstexpr\b|static_assert', line_at(mo.start())):
+                continue
+            other = 'nullptr' if mo.group(1) == 'this' else 'this'
+            self.token(mo.start(), mo.end(), 'pointer', '%s for %s' % (other, mo.group(1)), other)
+        # two neighbouring arguments of a call swapped, where both are plain names or members
+        simple = re.compile(r'(?:this->)?[A-Za-z_]\w*(?:(?:\.|->|::)[A-Za-z_]\w*)*')
+        for mo in re.finditer(r'\b([A-Za-z_]\w*)\s*\(', m):
+            if mo.group(1) in KEYWORDS or mo.group(1) in ('min', 'max', 'qMin', 'qMax', 'swap', 'connect',
+                                                          'disconnect', 'QCOMPARE', 'Q_ASSERT', 'qHash'):
+                continue
+            if not self.on_added(mo.start()):
+                continue
+            o = mo.end() - 1
+            c = match_paren(m, o)
+            if c < 0 or self.line_of[c] != self.line_of[o]:
+                continue
+            if re.search(r'^\s*#|\bconstexpr\b|static_assert', line_at(o)):
+                continue
+            # a declaration's parameters are not arguments
+            if re.match(r'\s*(const\s*)?(override\s*)?(noexcept\s*)?[{;:]', m[c + 1:c + 40]) and \
+                    re.search(r'[\w>&*]\s+[\w:~]+\s*$', m[max(0, mo.start() - 40):mo.end() - 1]):
+                continue
+            args = self.args_of(o, c)
+            for (a1, b1), (a2, b2) in zip(args, args[1:]):
+                x, y = text[a1:b1], text[a2:b2]
+                if simple.fullmatch(m[a1:b1]) and simple.fullmatch(m[a2:b2]) and x != y \
+                        and x not in ('true', 'false', 'nullptr', 'this') and y not in ('true', 'false', 'nullptr', 'this') \
+                        and self.free(a1, b1) and self.free(a2, b2):
+                    n = self.new(a1, 'swap', 'arguments swapped: %s, %s in %s(' % (x, y, mo.group(1)))
+                    self.repl.append((a1, b1, '(qx_m(%d) ? %s : %s)' % (n, y, x)))
+                    self.repl.append((a2, b2, '(qx_m(%d) ? %s : %s)' % (n, x, y)))
+                    self.taken += [(a1, b1), (a2, b2)]
+                    break
+
     def render(self, skip):
         skipped = {r[0] for r in self.rows if r[0] in skip}
         idre = re.compile(r'qx_m\((\d+)\)')
@@ -393,13 +511,19 @@ def main():
     skip = set()
     if '--skip' in sys.argv:
         skip = {int(x) for x in open(sys.argv[sys.argv.index('--skip') + 1]).read().split()}
+    kinds = {'old', 'values'}
+    if '--kinds' in sys.argv:
+        kinds = set(sys.argv[sys.argv.index('--kinds') + 1].split(','))
     nid = 1
     rows = []
     for path in open(files).read().split():
         text = subprocess.run(['git', '-C', tree, 'show', 'HEAD:' + path], capture_output=True, text=True).stdout
         g = Gen(path, text, added_lines(tree, base, path), nid)
         try:
-            g.run()
+            if 'old' in kinds:
+                g.run()
+            if 'values' in kinds:
+                g.run_values()
         except Exception as ex:  # a file the scanner cannot read: no faults in it
             print('skipped %s: %r' % (path, ex), file=sys.stderr)
             continue
