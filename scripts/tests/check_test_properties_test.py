@@ -77,6 +77,20 @@ class CheckTestProperties(unittest.TestCase):
                          + "(21 of 22): give the suite a name generator\n")
         self.assertEqual(out, err)
 
+    def test_a_list_longer_than_a_pipe_holds_still_gets_its_verdict(self):
+        # Two thousand long names: more than a pipe holds, so a listing cut off after twenty lines
+        # must not end the check by SIGPIPE (141) in place of its own failure.
+        long = "Walk/Case.Step/%d-byte object <" + "7F " * 30 + "# 00>"
+        for what, entries, head in [
+                ("printed values", [test_entry(long % i) for i in range(2000)], "carry a printed value"),
+                ("no time limit", [test_entry("Suite.Bare%d_%s" % (i, "x" * 90), timeout=None)
+                                   for i in range(2000)], "lack a time limit")]:
+            with self.subTest(what):
+                code, out = check(entries)
+                self.assertEqual(code, 1, out)
+                self.assertIn(head, out)
+                self.assertIn("(2000 of 2000)", out)
+
     def test_a_folder_that_lists_no_test_fails(self):
         code, out = check([])
         self.assertEqual(code, 1, out)
