@@ -6,9 +6,9 @@ Usage: gen.py TREE FILES BASE [--skip SKIPFILE] [--kinds old,values]   (the tabl
   TREE: the copy whose files are rewritten (from git HEAD of that copy, so rerunning starts clean); never the
         tree anyone works in
   FILES: production files, one per line; BASE: the revision the added lines are counted from.
-  --kinds: `old` the conditions, relations, statements, returns, constants and texts; `values` a value for
+  --kinds: `calls` a call for another the file makes on the same receiver; `old` the conditions, relations, statements, returns, constants and texts; `values` a value for
         another of its kind (&& for ||, a scoped name for another of its scope, true for false, nullptr for this,
-        two arguments swapped); both unless told.
+        two arguments swapped); `old` and `values` unless told.
   SKIPFILE: ids (one per line) left out, e.g. those that did not compile (skip.py writes it from the build log).
 Line numbers never move: every fault is written inside its own line's text. The copy is then built with
 `-include testing/faults/sweep/qx_mut.h` and warnings not taken as errors (a fault may well warn).
@@ -458,6 +458,36 @@ class Gen:
                     self.taken += [(a1, b1), (a2, b2)]
                     break
 
+    def run_calls(self):
+        """A call for another the file makes on the same receiver (`warn` for `info`, `setFocus` for `clearFocus`),
+        with the same arguments: the two calls stand side by side, one chosen at run time."""
+        m, text = self.m, self.text
+        call = re.compile(r'(?<![\w:.>])((?:[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*(?:\(\))?)'
+                          r'(?:(?:\.|->)[A-Za-z_]\w*(?:\(\))?)*)(\.|->|::)([A-Za-z_]\w*)\s*\(')
+        seen = {}
+        for mo in call.finditer(m):
+            seen.setdefault((mo.group(1), mo.group(2)), set()).add(mo.group(3))
+        mlines = m.split('\n')
+        for mo in call.finditer(m):
+            if not self.on_added(mo.start()) or mo.group(3) in KEYWORDS:
+                continue
+            if re.search(r'^\s*#|\bconstexpr\b|static_assert', mlines[self.line_of[mo.start()] - 1]):
+                continue
+            pool = sorted(seen[(mo.group(1), mo.group(2))])
+            if len(pool) < 2:
+                continue
+            o = mo.end() - 1
+            c = match_paren(m, o)
+            if c < 0 or not self.free(mo.start(), c + 1) or self.line_of[c] != self.line_of[o]:
+                continue
+            other = pool[(pool.index(mo.group(3)) + 1) % len(pool)]
+            s0, e0 = mo.start(), c + 1
+            orig = text[s0:e0]
+            alt = text[s0:mo.start(3)] + other + text[mo.end(3):e0]
+            n = self.new(s0, 'call', '%s for %s' % (other, mo.group(3)))
+            self.repl.append((s0, e0, '(qx_m(%d) ? %s : %s)' % (n, alt, orig)))
+            self.taken.append((s0, e0))
+
     def render(self, skip):
         skipped = {r[0] for r in self.rows if r[0] in skip}
         idre = re.compile(r'qx_m\((\d+)\)')
@@ -524,6 +554,8 @@ def main():
                 g.run()
             if 'values' in kinds:
                 g.run_values()
+            if 'calls' in kinds:
+                g.run_calls()
         except Exception as ex:  # a file the scanner cannot read: no faults in it
             print('skipped %s: %r' % (path, ex), file=sys.stderr)
             continue
