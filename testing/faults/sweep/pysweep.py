@@ -151,10 +151,12 @@ def run_one(out, row):
     shutil.copymode(os.path.join(ROOT, path), target)
     t = time.time()
     try:
-        # the test as CTest runs it, stopping at its first failing case (a fault needs one)
-        launch = ('import runpy, sys, unittest; m = unittest.main; '
+        # the test as CTest runs it, stopping at its first failing case (a fault needs one); its own
+        # folder first on the path, as when Python runs it, for the helpers beside it (planted_tree.py)
+        launch = ('import os, runpy, sys, unittest; m = unittest.main; '
                   'unittest.main = lambda *a, **k: m(*a, **dict(k, failfast=True)); '
-                  'sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0], run_name="__main__")')
+                  'sys.argv = sys.argv[1:]; sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[0]))); '
+                  'runpy.run_path(sys.argv[0], run_name="__main__")')
         p = subprocess.run([sys.executable, '-c', launch, os.path.join(ROOT, FILES[path]), target], cwd=ROOT,
                            capture_output=True, timeout=600, env=dict(os.environ, PYTHONDONTWRITEBYTECODE='1'))
         status = 'survived' if p.returncode == 0 else 'killed'
