@@ -288,8 +288,9 @@ class Entries(unittest.TestCase):
 
     def test_a_listing_that_fails_writes_nothing_and_says_what_the_program_said(self):
         # (how the program ends, the code said) -- a program killed by a signal has listed its
-        # cases whole no more than one that exits with an error.
-        for ending, code in (("sys.exit(3)", "3"), ("os.kill(os.getpid(), signal.SIGABRT)", "-6")):
+        # cases whole no more than one that exits with an error, GoogleTest's own 1 among them.
+        for ending, code in (("sys.exit(1)", "1"), ("sys.exit(3)", "3"),
+                             ("os.kill(os.getpid(), signal.SIGABRT)", "-6")):
             with self.subTest(ending):
                 path = planted_script(self.folder, "import os, signal, sys\n"
                                       "sys.stdout.write(%r)\nsys.stdout.flush()\n"
