@@ -107,31 +107,40 @@ class CheckUntracked(unittest.TestCase):
                 write(self.root, "lib/added.cpp", "added\n")
         self.assertEqual(check("--since", before, self.root)[0], 0)
 
-    def test_a_tracked_file_gone_before_the_run_fails_when_it_comes_back(self):
-        # The developer removed lib/c.cpp and put an empty folder where lib/b.cpp was.
-        os.remove(os.path.join(self.root, "lib/c.cpp"))
-        os.remove(os.path.join(self.root, "lib/b.cpp"))
-        os.mkdir(os.path.join(self.root, "lib/b.cpp"))
-        code, before, err = check("--list", self.root)
-        self.assertEqual(code, 0, err)
-        self.assertEqual(check("--since", before, self.root)[0], 0)
-        for rel, change in [("lib/c.cpp", "empty file"), ("lib/c.cpp", "empty folder"), ("lib/b.cpp", "folder removed")]:
-            with self.subTest(rel=rel, change=change):
+    def test_a_tracked_file_removed_emptied_or_made_a_folder_before_the_run_fails_when_the_run_alters_it(self):
+        # The developer removed lib/c.cpp, put an empty folder where lib/b.cpp was and emptied lib/a.cpp.
+        def as_the_developer_left_it():
+            for rel in ("lib/a.cpp", "lib/b.cpp", "lib/c.cpp"):
                 path = os.path.join(self.root, rel)
-                if change == "empty file":
-                    write(self.root, rel, "")
-                elif change == "empty folder":
-                    os.mkdir(path)
-                else:
-                    os.rmdir(path)
-                code, _, err = check("--since", before, self.root)
-                self.assertEqual(code, 1, err)
-                self.assertIn("changed these tracked files:\n  " + rel + "\n", err)
                 if os.path.isdir(path):
                     os.rmdir(path)
                 elif os.path.exists(path):
                     os.remove(path)
-                os.makedirs(os.path.join(self.root, "lib/b.cpp"), exist_ok=True)
+            os.mkdir(os.path.join(self.root, "lib/b.cpp"))
+            write(self.root, "lib/a.cpp", "")
+
+        as_the_developer_left_it()
+        code, before, err = check("--list", self.root)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(check("--since", before, self.root)[0], 0)
+        # A folder and an empty file are told apart, the one in the other's place either way round.
+        for rel, change in [("lib/c.cpp", "empty file"), ("lib/c.cpp", "empty folder"), ("lib/b.cpp", "folder removed"),
+                            ("lib/b.cpp", "empty file"), ("lib/a.cpp", "empty folder")]:
+            with self.subTest(rel=rel, change=change):
+                path = os.path.join(self.root, rel)
+                if os.path.isdir(path):
+                    os.rmdir(path)
+                elif os.path.exists(path):
+                    os.remove(path)
+                if change == "empty file":
+                    write(self.root, rel, "")
+                elif change == "empty folder":
+                    os.mkdir(path)
+                code, _, err = check("--since", before, self.root)
+                self.assertEqual(code, 1, err)
+                self.assertIn("changed these tracked files:\n  " + rel + "\n", err)
+                as_the_developer_left_it()
+        self.assertEqual(check("--since", before, self.root)[0], 0)
 
     def test_a_rename_or_copy_is_listed_by_its_new_name(self):
         git = ["git", "-C", self.root]
