@@ -480,6 +480,10 @@ class Gen:
             c = match_paren(m, o)
             if c < 0 or not self.free(mo.start(), c + 1) or self.line_of[c] != self.line_of[o]:
                 continue
+            # a call written to (`std::tie(a, b) = t`): where the two calls give different types the
+            # conditional is a copy, and the program would lose the write with the fault switched off
+            if re.match(r'\s*(?:[-+*/%&|^]|<<|>>)?=(?!=)', m[c + 1:]):
+                continue
             other = pool[(pool.index(mo.group(3)) + 1) % len(pool)]
             s0, e0 = mo.start(), c + 1
             orig = text[s0:e0]
