@@ -606,6 +606,9 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
         dialogs.clear();
         EXPECT_EQ(import(file), 0);
         EXPECT_EQ(dialogs.messages(), QStringList{excelText(c.message)});
+        // a refusal is a warning, not a note
+        ASSERT_FALSE(dialogs.records().empty());
+        EXPECT_EQ(dialogs.records().back().icon, qx::ui::Icon::Warning);
         EXPECT_EQ(buyers(), before);
         EXPECT_TRUE(realty->houses(QStringLiteral("XM0001"))[0].buyerName.isEmpty());
     }
@@ -626,6 +629,8 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
             EXPECT_GT(refused.hits(), 0);
         }
         EXPECT_EQ(dialogs.messages(), QStringList{excelText(r.said)});
+        ASSERT_FALSE(dialogs.records().empty());
+        EXPECT_EQ(dialogs.records().back().icon, qx::ui::Icon::Warning);
         EXPECT_EQ(buyers(), before);
     }
 }
