@@ -94,10 +94,12 @@ class CheckFolders(unittest.TestCase):
 
     def test_only_make_path_itself_passes_and_every_line_is_numbered_as_written(self):
         # makePath's own file passes by its path alone: a file of its name elsewhere is checked, even
-        # one whose path ends in makePath's own, and so is every file walked after it. A source of
-        # Windows line ends that begins with a blank line, and one whose first line makes a folder,
-        # are listed at the lines as written, each line shown without the blanks around it.
+        # one whose path ends in makePath's own or is the end of it, and so is every file walked after
+        # it. A source of Windows line ends that begins with a blank line, and one whose first line
+        # makes a folder, are listed at the lines as written, each line shown without the blanks
+        # around it.
         code, out = run_over_tree(SCRIPT, {
+            "core/src/FileUtil.cpp": function_with("QDir(root).mkdir(name);"),
             "lib/platform/core/src/FileUtil.cpp": function_with("QDir().mkpath(folder);"),
             "lib/src/FileUtil.cpp": function_with("::mkdir(path, 0700);"),
             "lib/src/crlf.cpp": "\r\nvoid run() {\r\n    QDir().mkpath(a); \t\r\n}\r\n",
@@ -108,6 +110,7 @@ class CheckFolders(unittest.TestCase):
         })
         self.assertEqual(code, 1, out)
         self.assertEqual([line for line in out.splitlines() if not line.startswith("check-folders:")], [
+            "core/src/FileUtil.cpp:2: a folder made by QDir's mkdir, outside qx::makePath: QDir(root).mkdir(name);",
             "lib/platform/core/src/FileUtil.cpp:2: a folder made by QDir's mkpath, outside qx::makePath: "
             "QDir().mkpath(folder);",
             "lib/src/FileUtil.cpp:2: a folder made by the system's mkdir, outside qx::makePath: ::mkdir(path, 0700);",

@@ -32,6 +32,8 @@ CASES = [
     ("the system's open for reading with its reason",
      "const int fd = ::open(path, O_RDONLY);  // plain read: the system's own table, no file of the program", True),
     ("the system's open for writing", "const int fd = ::open(path, O_WRONLY | O_CREAT, 0644);", True),
+    ("the system's open for writing, O_RDONLY in the next statement",
+     "const int out = ::open(path, O_WRONLY | O_CREAT, 0644); int flags = O_RDONLY;", True),
     ("a member named open with O_RDONLY in a comment", "f.open(QIODevice::WriteOnly);  // not O_RDONLY", True),
 ]
 

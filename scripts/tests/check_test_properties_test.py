@@ -63,6 +63,18 @@ class CheckTestProperties(unittest.TestCase):
                 self.assertIn("Suite.Bare", out)
                 self.assertNotIn("Suite.Good", out)
 
+    def test_tests_without_their_limit_are_said_on_the_error_output_twenty_by_name(self):
+        # Twenty-one tests lack their limit or environment, among one that has both: what is wrong,
+        # the first twenty names in CTest's order and how many of all, all on the error output.
+        bare = ["Suite.Bare%02d" % i for i in range(21)]
+        code, out, err = check([test_entry("Suite.Good")] + [test_entry(name, timeout=None if i % 2 else 300,
+                                                                          env=None if i % 2 == 0 else ENV)
+                                                             for i, name in enumerate(bare)], stderr=True)
+        self.assertEqual(code, 1, out)
+        self.assertEqual(err, "check-test-properties: these tests lack a time limit or their environment:\n"
+                         + "".join(name + "\n" for name in bare[:20]) + "(21 of 22)\n")
+        self.assertEqual(out, err)
+
     def test_names_that_carry_a_printed_value_fail_and_twenty_are_listed(self):
         # A printed value holds spaces, or a comment's '#', or both; the first test CTest lists is
         # one of them, and lacks its time limit as well. All is said on the error output: what is

@@ -40,6 +40,7 @@ class CheckUntracked(unittest.TestCase):
         write(self.root, "lib/a.cpp")
         write(self.root, "lib/b.cpp")
         write(self.root, "lib/c.cpp")
+        write(self.root, "m")  # a name of one letter: git's entry for it is four characters long
         subprocess.run(["git", "-C", self.root, "add", "."], check=True)
         subprocess.run(["git", "-C", self.root, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "a"],
                        check=True)
@@ -89,7 +90,7 @@ class CheckUntracked(unittest.TestCase):
         # The developer's edit changed past its first byte is seen too.
         for rel, change in [("lib/b.cpp", "written"), ("lib/a.cpp", "written again"), ("lib/c.cpp", None),
                             ("lib/a.cpp", "x\n"), ("lib/a.cpp", "the developer's EDIT\n"),
-                            ("lib/added.cpp", "written")]:
+                            ("lib/added.cpp", "written"), ("m", "written")]:
             with self.subTest(rel=rel, change=change):
                 if change is None:
                     os.remove(os.path.join(self.root, rel))
@@ -102,7 +103,7 @@ class CheckUntracked(unittest.TestCase):
                                 err)
                 self.assertIn(rel, err)
                 self.assertNotIn("notes.txt", err)
-                subprocess.run(["git", "-C", self.root, "checkout", "-q", "--", "lib/b.cpp", "lib/c.cpp"], check=True)
+                subprocess.run(["git", "-C", self.root, "checkout", "-q", "--", "lib/b.cpp", "lib/c.cpp", "m"], check=True)
                 write(self.root, "lib/a.cpp", "the developer's edit\n")
                 write(self.root, "lib/added.cpp", "added\n")
         self.assertEqual(check("--since", before, self.root)[0], 0)
@@ -234,22 +235,54 @@ class CheckUntracked(unittest.TestCase):
         self.assertIn("the sources:\n  lib/\ufffd\ufffd.txt\n(1 files)", err)
 
     def test_a_file_name_with_blanks_at_its_ends_is_named_whole(self):
-        # The developer edited a tracked file whose name ends in a blank; the run changes it again
-        # and writes a file whose name begins with one.
+        # The developer edited a tracked file whose name ends in a blank, and a folder holds a
+        # macOS icon file, named "Icon" and a carriage return; the run changes the edited file
+        # again and writes a file whose name begins with a blank.
         write(self.root, "lib/edge.cpp ", "committed\n")
         subprocess.run(["git", "-C", self.root, "add", "lib"], check=True)
         subprocess.run(["git", "-C", self.root, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "e"],
                        check=True)
         write(self.root, "lib/edge.cpp ", "the developer's edit\n")
-        code, before, _ = check("--list", self.root)
-        self.assertEqual(code, 0)
+        write(self.root, "lib/Icon\r", "")
+        # Taken as the shell takes it, its carriage return kept (a text pipe would read it as a line end).
+        listed = subprocess.run([sys.executable, SCRIPT, "--list", self.root], capture_output=True, timeout=60)
+        self.assertEqual(listed.returncode, 0)
+        before = listed.stdout.decode("utf-8")
         self.assertIn("lib/edge.cpp \t%s\n" % hashlib.sha256(b"the developer's edit\n").hexdigest(), before)
+        self.assertIn("lib/Icon\r\n", before)
         write(self.root, "lib/edge.cpp ", "written by the run\n")
         write(self.root, "lib/ lead.txt")
         code, _, err = check("--since", before, self.root)
         self.assertEqual(code, 1, err)
         self.assertIn("the sources:\n  lib/ lead.txt\n(1 files)", err)
         self.assertIn("tracked files:\n  lib/edge.cpp \n(1 files)", err)
+
+    def test_without_a_root_the_checkout_the_script_stands_in_is_checked(self):
+        # As scripts/test calls it, from another folder: the checkout is the one above the script's
+        # folder, and so is the build folder configured in it.
+        os.makedirs(os.path.join(self.root, "scripts"))
+        script = os.path.join(self.root, "scripts", "check-untracked")
+        with open(SCRIPT, encoding="utf-8") as f, open(script, "w", encoding="utf-8") as copy:
+            copy.write(f.read())
+        subprocess.run(["git", "-C", self.root, "add", "scripts"], check=True)
+        subprocess.run(["git", "-C", self.root, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "s"],
+                       check=True)
+        write(self.root, "lib/a.cpp", "the developer's edit\n")
+        with tempfile.TemporaryDirectory() as elsewhere:
+            def run(*args):
+                done = subprocess.run([sys.executable, script, *args], cwd=elsewhere, capture_output=True, text=True,
+                                      timeout=60)
+                return done.returncode, done.stdout, done.stderr
+
+            code, before, err = run("--list")
+            self.assertEqual((code, err), (0, ""))
+            self.assertEqual(before, "lib/a.cpp\t%s\nnotes.txt\n" % hashlib.sha256(b"the developer's edit\n").hexdigest())
+            write(self.root, "out/tests/result.xml")
+            write(self.root, "lib/b.cpp", "written by the run\n")
+            code, _, err = run("--since", before)
+        self.assertEqual(code, 1, err)
+        self.assertEqual(err, "check-untracked: the build and the tests changed these tracked files:\n  lib/b.cpp\n"
+                              "(1 files): a run reads the sources and writes only in its own folders\n")
 
     def test_outside_a_checkout_nothing_is_compared(self):
         # (where the script runs, the environment it is given): a folder git holds no checkout in,

@@ -280,6 +280,13 @@ class Entries(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("COST 12.5", parsed(out)["Small.Long"][1])
 
+    def test_a_program_slow_to_list_its_cases_is_waited_for(self):
+        # A test program on a loaded build machine takes seconds to load its libraries before it lists.
+        path = planted_script(self.folder, "import sys, time\ntime.sleep(2)\nsys.stdout.write(%r)\n" % LISTING)
+        run, out = run_script(self.folder, path)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(len([c for flt, _ in parsed(out).values() for c in flt]), 15)
+
     def test_a_case_listed_before_any_suite_writes_nothing(self):
         run, out = run_script(self.folder, planted_program(self.folder, "  Orphan  # GetParam() = 1\nSmall.\n  A\n"))
         self.assertNotEqual(run.returncode, 0)
