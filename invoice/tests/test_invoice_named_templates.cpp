@@ -225,3 +225,22 @@ TEST_F(NamedTemplatesTest, ExternalDataCarriesOnlyTheHeadValues) {
         EXPECT_EQ(at("REMARK"), QStringLiteral("本部开票点:外部备注"));
     }
 }
+
+// The vehicle invoice's payer type is named from the payer types, and its code follows the name
+// when a name is picked from the list and when Delete takes the name away.
+TEST_F(NamedTemplatesTest, TheVehicleInvoicesPayerTypeCodeFollowsItsName) {
+    openForm(QStringLiteral("022"));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+    int col = 0, row = 0, s = 0;
+    ASSERT_TRUE(pos().GetPos(QStringLiteral("PAYERTYPENAME"), col, row, s));
+    EXPECT_EQ(sheet().workbook().inputRule(col, row, 0).dropItems, (QStringList{QStringLiteral("买方"), QStringLiteral("卖方")}));
+    for (const auto &[name, code] : {std::pair{"卖方", "02"}, std::pair{"买方", "01"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(qx::testing::pickFromDropList(sheet(), col, row, QString::fromUtf8(name)));
+        EXPECT_EQ(at("PAYERTYPE"), QString::fromLatin1(code));
+    }
+    qx::testing::keyAtCell(sheet(), col, row, Qt::Key_Delete);
+    EXPECT_TRUE(at("PAYERTYPENAME").isEmpty());
+    EXPECT_TRUE(at("PAYERTYPE").isEmpty());
+}

@@ -36,7 +36,8 @@ using UncheckedVoid = Unchecked<TFrm_InvalidInvoiceStubRecord>;
 }  // namespace
 
 // A change of a stored stub that fails after the old record was taken out: by the time the
-// operator reads why, the change is undone, so the stub is there again and the database free.
+// operator reads why (as a warning), the change is undone, so the stub is there again and the
+// database free.
 TEST_F(StubFlowTest, AFailedChangeIsUndoneBeforeItsMessageIsShown) {
     const struct {
         const char *name, *number;
@@ -68,6 +69,8 @@ TEST_F(StubFlowTest, AFailedChangeIsUndoneBeforeItsMessageIsShown) {
         // The confirmation, then the failure: the old record is back when the failure is said.
         ASSERT_EQ(stored.size(), 2) << watch.messages().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(stored.last(), QStringLiteral("1")) << watch.lastMessage().toStdString();
+        // A failure is said as a warning, never as a word of information.
+        EXPECT_EQ(watch.records().back().icon, qx::ui::Icon::Warning) << watch.lastMessage().toStdString();
     }
 }
 
@@ -232,30 +235,42 @@ TEST_F(StubTest, ARowWhoseItemNameIsBlanksStoresNoItem) {
 }
 
 // The roll form's settlement statements sit in the collected-on-behalf column and wait for their
-// row's item name, not for the text beside it: the first row's statement moved to a row where the
-// template has a label in the foot-item column and no item name does not run, and only one row is
-// stored.
+// row's item name, not for anything else the row holds: the first row's statement moved to a row
+// where the template has no item name but a text in each other column of an item (the item-class
+// code, the text beside the name, the unit, the price, the quantity, the amount) does not run, and
+// only the rows keyed with a statement left are stored.
 TEST_F(StubTest, ARollStatementWaitsForItsRowsItemNameAlone) {
     auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("009"));
     TInvoiceCell &e1 = *f.Entry1;
     auto &book = *f.Cell_BB_1;
     const int col = statementColumn(StatementKind::Collected, book.GetCols(0));
-    const int name = e1.GetPos_ItName(1).Col, foot = e1.GetPos_FootItem(1).Col;
+    const int name = e1.GetPos_ItName(1).Col;
+    const int others[] = {e1.GetPos_ItId(1).Col,  e1.GetPos_FootItem(1).Col, e1.GetPos_Unit(1).Col,
+                          e1.GetPos_Price(1).Col, e1.GetPos_Num(1).Col,      e1.GetPos_FootSumRmb(1).Col};
     const int from = e1.GetPos_ItName(1).Row;
     ASSERT_FALSE(book.GetCellString(col, from, 0).trimmed().isEmpty()) << "the first row has no statement";
-    int to = 1;
     const auto blank = [&](int c, int r) { return book.GetCellString(c, r, 0).trimmed().isEmpty(); };
-    while (to < book.GetRows(0) && !(blank(col, to) && blank(name, to) && blank(foot, to))) ++to;
+    const auto emptyRow = [&](int r) {
+        if (!blank(col, r) || !blank(name, r)) return false;
+        for (const int c : others)
+            if (!blank(c, r)) return false;
+        return true;
+    };
+    int to = 1;
+    while (to < book.GetRows(0) && !emptyRow(to)) ++to;
     ASSERT_LT(to, book.GetRows(0)) << "the template has no empty row";
     book.SetCellString(col, to, 0, book.GetCellString(col, from, 0));
     book.SetCellString(col, from, 0, QString());
-    book.SetCellString(foot, to, 0, QStringLiteral("备注"));
+    for (const int c : others) book.SetCellString(c, to, 0, QStringLiteral("备注"));
 
+    // The rows keyed hold what the operator keys (no unit among it): each of the two with a
+    // statement left is stored, whatever else its row leaves empty.
     keyRoll(f, QStringLiteral("00000027"), {{QStringLiteral("代理业"), QStringLiteral("代理费"), 10, 1},
-                                            {QStringLiteral("代理业"), QStringLiteral("代理费"), 20, 1}});
+                                            {QStringLiteral("代理业"), QStringLiteral("代理费"), 20, 1},
+                                            {QStringLiteral("代理业"), QStringLiteral("代理费"), 30, 1}});
     dialogs.queueButton(qx::ui::Ok);
     ASSERT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("2"));
 }
 
 // A statement cell must hold its statement as text: one that a formula makes is refused even when
