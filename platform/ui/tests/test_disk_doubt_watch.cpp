@@ -164,6 +164,40 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
     }
 }
 
+// A wait the operator's action runs in a form (one loop further in) is no end of his action, and it
+// leaves the form's loop the one his input came through: the doubt is said in the form once the
+// action is over, not held until the form closes.
+TEST(DiskDoubtWatch, AWaitOfAnActionInAFormLeavesItsDoubtToTheForm) {
+    ScriptedDialogs d;
+    runAsOperatorAction([] {});  // the main window waits for the operator
+    QDialog form;
+    auto *save = new QPushButton(QStringLiteral("保存"), &form);
+    bool done = false;
+    QStringList saidInTheWait, saidInTheForm;
+    QObject::connect(save, &QPushButton::clicked, &form, [&] {
+        qx::noteDiskDoubt(qx::WriteCause::DeviceError);
+        runAsOperatorAction([] {});  // the save's own wait, one loop further in
+        saidInTheWait = d.messages();
+        done = true;
+    });
+    // Connected after the watch: it sees the form's loop about to wait first.
+    const QMetaObject::Connection waits =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &form, [&] {
+            if (!done || !form.isVisible()) return;
+            saidInTheForm = d.messages();
+            form.accept();
+        });
+    runAsOperatorAction([&] {
+        QTimer::singleShot(0, &form, [&] { QTest::keyClick(save, Qt::Key_Space); });
+        form.exec();
+    });
+    QObject::disconnect(waits);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(saidInTheWait, QStringList());
+    EXPECT_EQ(saidInTheForm, QStringList{kNote + QStringLiteral("磁盘读写错误")});
+    EXPECT_EQ(d.messages(), QStringList{kNote + QStringLiteral("磁盘读写错误")});
+}
+
 // Once the operator worked in a form, its loop is the one his next input comes through: a step the
 // program then runs there by itself (a timer's save) ends when that loop waits again, and its doubt
 // is said in the form, not held until the form closes.
