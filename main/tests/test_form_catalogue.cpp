@@ -113,6 +113,37 @@ TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
     EXPECT_FALSE(lines[1].contains(QStringLiteral("locked"))) << lines[1].toStdString();
 }
 
+// A form that cannot open from the item holding the keys (its opener refuses, or its opening
+// raises) answers no form: the caller is not handed the item as if it were the form, and the keys
+// stay on the item.
+TEST_F(FormCatalogueTest, AFormThatCannotOpenFromAFocusedItemAnswersNoForm) {
+    qx::common::FormCatalogue &catalogue = formCatalogue();
+    const QStringList added{QStringLiteral("TFrm_CatalogueRefusal"), QStringLiteral("TFrm_CatalogueRaises")};
+    const auto takeOut = qScopeGuard([&] {
+        for (const QString &name : added) catalogue.remove(name);
+    });
+    ASSERT_TRUE(catalogue.add(added[0], [](const qx::common::OpenState &) -> QWidget * { return nullptr; }));
+    ASSERT_TRUE(catalogue.add(added[1], [](const qx::common::OpenState &) -> QWidget * {
+        throw qx::db::Error(QStringLiteral("database is locked"), SQLITE_BUSY);
+    }));
+    auto *panel = new TNavPanel(nullptr);
+    const auto gone = qScopeGuard([&] { delete panel; });
+    panel->showIn(nullptr);
+    auto *item = new QPushButton(QStringLiteral("探针"), panel->content);
+    item->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    for (const QString &formClass : added) {
+        SCOPED_TRACE(formClass.toStdString());
+        item->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+        const int before = windows().size();
+        EXPECT_EQ(panel->openForm(QStringLiteral("探针"), formClass), nullptr);
+        EXPECT_EQ(windows().size(), before);
+        EXPECT_EQ(QApplication::focusWidget(), item);
+    }
+}
+
 // A panel in a window of its own (shown without an area): a form opened from its item while the
 // item held the keys closes as one of the area does, and the keys come back to the item.
 TEST_F(FormCatalogueTest, APanelWithoutAnAreaTakesTheKeysBackWhenItsFormCloses) {

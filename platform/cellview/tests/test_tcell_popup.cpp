@@ -39,6 +39,17 @@ struct PressCount : QObject {
     int count = 0;
 };
 
+// Counts the hidings a widget hears (what a control does as it goes: its own hideEvent, a watch
+// on it).
+struct HideCount : QObject {
+    explicit HideCount(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Hide) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class CellPopup : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -256,14 +267,17 @@ TEST_F(CellPopup, ASheetJustAsWideAsTheListHoldsIt) {
 }
 
 // The list goes when its sheet hides (the window's form turned away), and stays open while
-// another control of the form hides. Gone so, it was closed by no press: the first press on its
-// arrow once the sheet shows again opens it.
+// another control of the form hides, which hears its hiding as it does without a list open.
+// Gone so, it was closed by no press: the first press on its arrow once the sheet shows again
+// opens it.
 TEST_F(CellPopup, TheListGoesWithItsSheetNotWithAnotherControl) {
     clickArrow(2, 3);
     ASSERT_NE(list(), nullptr);
+    HideCount heard(other);
     other->hide();
     settle();
     EXPECT_NE(list(), nullptr);
+    EXPECT_EQ(heard.count, 1);
     QPointer<QListWidget> open = list();
     cell->hide();
     settle();

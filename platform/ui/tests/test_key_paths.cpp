@@ -244,6 +244,43 @@ TEST_F(KeyPaths, TheFocusShowsFromTheFirstShowing) {
     EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
 }
 
+// A window that is not one the operator works in (a tip, a splash) takes no keys when it shows:
+// once the dialog it showed over goes, the keys go back to the form of the main window, not to
+// the tip left showing; and a splash that holds the keys does not draw their focus before a key
+// has moved them, as any window Qt shows.
+TEST_F(KeyPaths, AWindowOfAnotherKindTakesNoKeysWhenItShows) {
+    auto *form = new Form;
+    form->add(new QLineEdit, "payer");
+    QMdiSubWindow *sub = qx::ui::showInArea(*area, form, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("payer"); }));
+
+    Form dialog(&main, Qt::Dialog);
+    dialog.add(new QLineEdit, "answer");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("answer"); }));
+    Form tip(&main, Qt::ToolTip);
+    tip.add(new QLineEdit, "tip");
+    tip.show();
+    settle();
+    ASSERT_EQ(focusName(), QStringLiteral("answer"));
+    dialog.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("payer"); })) << focusName().toStdString();
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    tip.hide();
+
+    Form splash(&main, Qt::SplashScreen);
+    splash.add(new QLineEdit, "splash");
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("splash"); }));
+    QStyleOption option;
+    option.initFrom(QApplication::focusWidget());
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+    EXPECT_FALSE(option.state & QStyle::State_KeyboardFocusChange);
+    splash.hide();
+    delete sub;
+    settle();
+}
+
 // Return or Enter on the focused button of a form of the area presses it, once, a push button and
 // a tool bar's button alike; elsewhere in the form it presses nothing.
 TEST_F(KeyPaths, ReturnPressesTheFocusedButton) {
