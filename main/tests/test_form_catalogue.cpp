@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+#include <vector>
+
 #include <sqlite3.h>
 
 using namespace qx::main;
@@ -28,6 +31,18 @@ protected:
         auto *panel = new TNavPanel(mainFrm.get());
         panel->showIn(mainFrm->mdiArea);
         return panel;
+    }
+    // A panel in a window of its own (shown without an area), deleted with the test.
+    TNavPanel *lonePanel() {
+        lonePanels_.push_back(std::make_unique<TNavPanel>(nullptr));
+        lonePanels_.back()->showIn(nullptr);
+        return lonePanels_.back().get();
+    }
+    // A shown item of `panel` named `text`.
+    static QPushButton *addItem(TNavPanel *panel, const QString &text) {
+        auto *item = new QPushButton(text, panel->content);
+        item->show();
+        return item;
     }
     // Activates `panel` (a window of its own), gives the keys to `item` and opens from it a form
     // nobody registered, in a window of its own too.
@@ -53,6 +68,9 @@ protected:
         for (QPushButton *b : p.groupBar->items(p.groupBar->groupIndex(group))) out << b->text();
         return out;
     }
+
+private:
+    std::vector<std::unique_ptr<TNavPanel>> lonePanels_;
 };
 
 TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
@@ -126,11 +144,8 @@ TEST_F(FormCatalogueTest, AFormThatCannotOpenFromAFocusedItemAnswersNoForm) {
     ASSERT_TRUE(catalogue.add(added[1], [](const qx::common::OpenState &) -> QWidget * {
         throw qx::db::Error(QStringLiteral("database is locked"), SQLITE_BUSY);
     }));
-    auto *panel = new TNavPanel(nullptr);
-    const auto gone = qScopeGuard([&] { delete panel; });
-    panel->showIn(nullptr);
-    auto *item = new QPushButton(QStringLiteral("探针"), panel->content);
-    item->show();
+    TNavPanel *panel = lonePanel();
+    auto *item = addItem(panel, QStringLiteral("探针"));
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
     for (const QString &formClass : added) {
@@ -147,11 +162,8 @@ TEST_F(FormCatalogueTest, AFormThatCannotOpenFromAFocusedItemAnswersNoForm) {
 // A panel in a window of its own (shown without an area): a form opened from its item while the
 // item held the keys closes as one of the area does, and the keys come back to the item.
 TEST_F(FormCatalogueTest, APanelWithoutAnAreaTakesTheKeysBackWhenItsFormCloses) {
-    auto *panel = new TNavPanel(nullptr);
-    const auto gone = qScopeGuard([&] { delete panel; });
-    panel->showIn(nullptr);
-    auto *item = new QPushButton(QStringLiteral("未登记功能"), panel->content);
-    item->show();
+    TNavPanel *panel = lonePanel();
+    auto *item = addItem(panel, QStringLiteral("未登记功能"));
     QPointer<QWidget> form;
     ASSERT_NO_FATAL_FAILURE(openFromFocusedItem(panel, item, form));
     ASSERT_NO_FATAL_FAILURE(closeAndExpectKeysOn(panel, form, item));
@@ -160,13 +172,9 @@ TEST_F(FormCatalogueTest, APanelWithoutAnAreaTakesTheKeysBackWhenItsFormCloses) 
 // The same panel whose keys went to another of its items while the form was open: once the form
 // has gone, they are back on the item that opened it, not left where they were.
 TEST_F(FormCatalogueTest, APanelWithoutAnAreaGivesTheKeysBackToTheItemThatOpenedTheForm) {
-    auto *panel = new TNavPanel(nullptr);
-    const auto gone = qScopeGuard([&] { delete panel; });
-    panel->showIn(nullptr);
-    auto *item = new QPushButton(QStringLiteral("未登记功能"), panel->content);
-    auto *other = new QPushButton(QStringLiteral("另一功能"), panel->content);
-    item->show();
-    other->show();
+    TNavPanel *panel = lonePanel();
+    auto *item = addItem(panel, QStringLiteral("未登记功能"));
+    auto *other = addItem(panel, QStringLiteral("另一功能"));
     QPointer<QWidget> form;
     ASSERT_NO_FATAL_FAILURE(openFromFocusedItem(panel, item, form));
     other->setFocus();
@@ -179,11 +187,8 @@ TEST_F(FormCatalogueTest, APanelWithoutAnAreaGivesTheKeysBackToTheItemThatOpened
 // gone, the keys stay where the panel's own use put them meanwhile, on its item, and the panel
 // itself never takes them.
 TEST_F(FormCatalogueTest, AFormOpenedWhileTheKeysWereElsewhereLeavesThePanelsKeysWhereTheyAre) {
-    auto *panel = new TNavPanel(nullptr);
-    const auto gone = qScopeGuard([&] { delete panel; });
-    panel->showIn(nullptr);
-    auto *item = new QPushButton(QStringLiteral("未登记功能"), panel->content);
-    item->show();
+    TNavPanel *panel = lonePanel();
+    auto *item = addItem(panel, QStringLiteral("未登记功能"));
     QWidget elsewhere;
     auto *field = new QLineEdit(&elsewhere);
     elsewhere.show();
