@@ -29,25 +29,18 @@ using cellview::TCell;
 
 namespace {
 
-// Counts the presses that reach a widget.
-struct PressCount : QObject {
-    explicit PressCount(QWidget *w) { w->installEventFilter(this); }
+// Counts the events of one type that reach a widget (its presses; the hidings it hears, what a
+// control does as it goes: its own hideEvent, a watch on it).
+struct EventCount : QObject {
+    EventCount(QWidget *w, QEvent::Type type) : type_(type) { w->installEventFilter(this); }
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::MouseButtonPress) ++count;
+        if (event->type() == type_) ++count;
         return false;
     }
     int count = 0;
-};
 
-// Counts the hidings a widget hears (what a control does as it goes: its own hideEvent, a watch
-// on it).
-struct HideCount : QObject {
-    explicit HideCount(QWidget *w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Hide) ++count;
-        return false;
-    }
-    int count = 0;
+private:
+    QEvent::Type type_;
 };
 
 class CellPopup : public ::testing::Test {
@@ -273,7 +266,7 @@ TEST_F(CellPopup, ASheetJustAsWideAsTheListHoldsIt) {
 TEST_F(CellPopup, TheListGoesWithItsSheetNotWithAnotherControl) {
     clickArrow(2, 3);
     ASSERT_NE(list(), nullptr);
-    HideCount heard(other);
+    EventCount heard(other, QEvent::Hide);
     other->hide();
     settle();
     EXPECT_NE(list(), nullptr);
@@ -317,7 +310,7 @@ TEST_F(CellPopup, TheWindowsClosePathsWorkWhileAListIsOpen) {
              // The click on ✕ reaches the frame: no pop-up holds the mouse. (The offscreen
              // platform does not hit the title bar's buttons, so the frame's close is its
              // button's own action, run after the click.)
-             PressCount presses(frame);
+             EventCount presses(frame, QEvent::MouseButtonPress);
              QTest::mouseClick(frame, Qt::LeftButton, {}, frameCloseButton());
              EXPECT_EQ(presses.count, 1);
              EXPECT_EQ(list(), nullptr);
