@@ -55,6 +55,13 @@ QString focusName() {
     return f ? f->objectName() : QStringLiteral("<none>");
 }
 
+// The state the style draws the control holding the keys with.
+QStyle::State focusedState() {
+    QStyleOption option;
+    option.initFrom(QApplication::focusWidget());
+    return option.state;
+}
+
 class KeyPaths : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -238,10 +245,8 @@ TEST_F(KeyPaths, TheFocusShowsFromTheFirstShowing) {
     window.add(new QLineEdit, "code");
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("code"); }));
-    QStyleOption option;
-    option.initFrom(QApplication::focusWidget());
-    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
-    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+    EXPECT_TRUE(focusedState() & QStyle::State_HasFocus);
+    EXPECT_TRUE(focusedState() & QStyle::State_KeyboardFocusChange);
 }
 
 // A window that is not one the operator works in (a tip, a splash) takes no keys when it shows:
@@ -272,10 +277,8 @@ TEST_F(KeyPaths, AWindowOfAnotherKindTakesNoKeysWhenItShows) {
     splash.add(new QLineEdit, "splash");
     splash.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("splash"); }));
-    QStyleOption option;
-    option.initFrom(QApplication::focusWidget());
-    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
-    EXPECT_FALSE(option.state & QStyle::State_KeyboardFocusChange);
+    EXPECT_TRUE(focusedState() & QStyle::State_HasFocus);
+    EXPECT_FALSE(focusedState() & QStyle::State_KeyboardFocusChange);
     splash.hide();
     delete sub;
     settle();
