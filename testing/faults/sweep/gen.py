@@ -532,7 +532,10 @@ class Gen:
 
 
 def added_lines(tree, base, path):
-    d = subprocess.run(['git', '-C', tree, 'diff', '-U0', base, 'HEAD', '--', path], capture_output=True, text=True).stdout
+    """The line numbers (in HEAD of `tree`) that `path` adds since `base`."""
+    # a diff git could not make is no file without added lines: it stops the writing
+    d = subprocess.run(['git', '-C', tree, 'diff', '-U0', base, 'HEAD', '--', path], capture_output=True, text=True,
+                       check=True).stdout
     s = set()
     for mo in re.finditer(r'^@@ -\S+ \+(\d+)(?:,(\d+))? @@', d, re.M):
         a, c = int(mo.group(1)), int(mo.group(2) or 1)

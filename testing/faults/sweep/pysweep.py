@@ -14,6 +14,9 @@ The tests take the script to test as their first argument, so a fault's copy nev
 import ast, copy, os, shutil, subprocess, sys, time
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen import added_lines  # noqa: E402  the C++ sweep's: the lines a diff adds
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 FILES = {  # script -> its test (run as CTest runs it: the test, then the script's path)
     'scripts/check-folders': 'scripts/tests/check_folders_test.py',
@@ -24,18 +27,6 @@ FILES = {  # script -> its test (run as CTest runs it: the test, then the script
 }
 SWAP = {ast.Eq: ast.NotEq, ast.NotEq: ast.Eq, ast.Lt: ast.LtE, ast.LtE: ast.Lt, ast.Gt: ast.GtE,
         ast.GtE: ast.Gt, ast.In: ast.NotIn, ast.NotIn: ast.In, ast.Is: ast.IsNot, ast.IsNot: ast.Is}
-
-
-def added_lines(base, path):
-    d = subprocess.run(['git', '-C', ROOT, 'diff', '-U0', base, 'HEAD', '--', path], capture_output=True,
-                       text=True, check=True).stdout
-    s = set()
-    for line in d.splitlines():
-        if line.startswith('@@'):
-            plus = line.split()[2][1:].split(',')
-            a, c = int(plus[0]), int(plus[1]) if len(plus) > 1 else 1
-            s.update(range(a, a + c))
-    return s
 
 
 def variants(node):
@@ -91,7 +82,7 @@ def collect(base):
         text = subprocess.run(['git', '-C', ROOT, 'show', 'HEAD:' + path], capture_output=True, text=True,
                               check=True).stdout
         lines = text.split('\n')
-        added = added_lines(base, path)
+        added = added_lines(ROOT, base, path)
         if not added:
             continue
         tree = ast.parse(text)
