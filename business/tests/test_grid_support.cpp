@@ -15,6 +15,7 @@
 #include "qx/testing/KilledAt.h"
 #include "qx/ui/FormStop.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <map>
@@ -75,9 +76,10 @@ TEST_F(GridSupport, APairIsWrittenWholeOrNotAtAll) {
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }
 
-// The four readers of a line file: no file is nothing, said by none; a file there that is refused
-// (bytes that are not GBK, more rows than the bound) is said by the reader of a file the operator
-// opens, and stops the form that shows a file it saved, with the same words.
+// The four readers of a line file: no file (or a folder in its place) is nothing, said by none; a
+// file there that is refused (bytes that are not GBK, more rows than the bound) is said by the
+// reader of a file the operator opens, and stops the form that shows a file it saved, with the
+// same words.
 TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
     const QString path = programPath(QStringLiteral("r.dat"));
     const auto writeBytes = [&](const QByteArray &bytes) {
@@ -161,6 +163,13 @@ TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
     }
     EXPECT_EQ(answer([] { return readSavedLines(QString()); }), QStringLiteral("none"));
     EXPECT_EQ(answer([] { return readSavedRowLines(QString(), 1); }), QStringLiteral("none"));
+    // A folder where the file would be is no file: nothing, said by none.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_EQ(answer([&] { return readLineFile(path); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([&] { return readSavedLines(path); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([&] { return readRowLines(path, 1); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([&] { return readSavedRowLines(path, 1); }), QStringLiteral("none"));
 }
 
 // A grid's line file of 16 MiB of line ends alone (16 million empty lines, LF or CR LF) is
