@@ -448,14 +448,15 @@ TEST(DropCodeEdges, AWorkbookMovedKeepsItsDeclarations) {
 }
 
 // A write on a later sheet, the first sheet shown, is judged by the later sheet alone, whichever
-// write it is: the first sheet holding the old name at the same place does not keep the code of
-// the name changed.
+// write it is, made alone or held together: the first sheet holding the old name at the same place
+// does not keep the code of the name changed, and its own cell at the code's place keeps its text.
 TEST(DropCodeEdges, AWriteOnALaterSheetIsJudgedByThatSheetAlone) {
     WorkbookOps ops;
     ops.InsertSheet(1, 1);
     ASSERT_EQ(ops.GetCurSheet(), 0);
     const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
     ops.SetCellString(2, 3, 0, cash);
+    ops.SetCellString(4, 3, 0, QStringLiteral("01"));
     ops.SetDropCodeCell(2, 3, 1, 4, 3);
     struct Case {
         const char *what;
@@ -466,6 +467,14 @@ TEST(DropCodeEdges, AWriteOnALaterSheetIsJudgedByThatSheetAlone) {
         {"a number", [&] { ops.SetCellDouble(2, 3, 1, 7); }},
         {"a formula", [&] { ops.SetFormula(2, 3, 1, QStringLiteral("1+1")); }},
         {"an area cleared", [&] { ops.ClearArea(1, 1, 3, 5, 1, 1); }},
+        {"a text held together", [&] {
+             const SheetOps::NamesTogether together(ops);
+             ops.SetCellString(2, 3, 1, transfer);
+         }},
+        {"a text written into the workbook itself, held together", [&] {
+             const SheetOps::NamesTogether together(ops);
+             ops.workbook().setCellString(2, 3, 1, transfer);
+         }},
         // Last: the date leaves its style on the cell.
         {"a date", [&] { ops.SetCellDateTime(2, 3, 1, QStringLiteral("2024-05-01")); }},
     };
@@ -476,6 +485,7 @@ TEST(DropCodeEdges, AWriteOnALaterSheetIsJudgedByThatSheetAlone) {
         EXPECT_NE(ops.GetCellString(2, 3, 1), cash);
         EXPECT_EQ(ops.GetCellString(4, 3, 1), QString());
         EXPECT_EQ(ops.GetCellString(2, 3, 0), cash);
+        EXPECT_EQ(ops.GetCellString(4, 3, 0), QStringLiteral("01"));
     }
 }
 
