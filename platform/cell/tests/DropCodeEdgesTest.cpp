@@ -489,6 +489,50 @@ TEST(DropCodeEdges, AWriteOnALaterSheetIsJudgedByThatSheetAlone) {
     }
 }
 
+// A drop cell on a later sheet, the first sheet shown, is read and written on its own sheet alone:
+// the shown sheet holding another name and the same code at their places neither changes nor
+// stands for them, whether the name is written again as it was, changed with its code, or
+// changed within a hold that declares it afterwards.
+TEST(DropCodeEdges, ADropCellOnASheetNotShownIsReadAndWrittenOnItsOwnSheet) {
+    const QString cash = QStringLiteral("现金"), transfer = QStringLiteral("转帐");
+    struct Case {
+        const char *what;
+        std::function<void(WorkbookOps &)> write;
+        QString name, code;   // what the later sheet shows after it
+    };
+    const std::vector<Case> cases{
+        {"the same name again", [&](WorkbookOps &o) { o.SetCellString(2, 3, 1, cash); }, cash, QStringLiteral("01")},
+        {"the same name again, held together", [&](WorkbookOps &o) {
+             const SheetOps::NamesTogether together(o);
+             o.SetCellString(2, 3, 1, cash);
+         }, cash, QStringLiteral("01")},
+        {"name and code", [&](WorkbookOps &o) { o.SetDropCellName(2, 3, 1, transfer, QStringLiteral("04")); }, transfer,
+         QStringLiteral("04")},
+        {"declared within a hold after the name changed", [&](WorkbookOps &o) {
+             o.SetDropCodeCell(2, 3, 1, 0, 0);
+             const SheetOps::NamesTogether together(o);
+             o.SetCellString(2, 3, 1, transfer);
+             o.SetDropCodeCell(2, 3, 1, 4, 3);
+         }, transfer, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkbookOps ops;
+        ops.InsertSheet(1, 1);
+        ASSERT_EQ(ops.GetCurSheet(), 0);
+        ops.SetCellString(2, 3, 0, QStringLiteral("其他"));
+        ops.SetCellString(4, 3, 0, QStringLiteral("01"));
+        ops.SetDropCodeCell(2, 3, 1, 4, 3);
+        ops.SetCellString(2, 3, 1, cash);
+        ops.SetCellString(4, 3, 1, QStringLiteral("01"));
+        c.write(ops);
+        EXPECT_EQ(ops.GetCellString(2, 3, 1), c.name);
+        EXPECT_EQ(ops.GetCellString(4, 3, 1), c.code);
+        EXPECT_EQ(ops.GetCellString(2, 3, 0), QStringLiteral("其他"));
+        EXPECT_EQ(ops.GetCellString(4, 3, 0), QStringLiteral("01"));
+    }
+}
+
 // Paste takes its kind from the third argument, or from the fifth where the third is 0: a cell
 // with a value and an input rule pasted by each.
 TEST(SheetOpsPaste, TheKindIsTheThirdArgumentElseTheFifth) {
