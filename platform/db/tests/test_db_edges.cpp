@@ -133,6 +133,10 @@ TEST_F(DbEdgesTest, AnOpeningTheFileRefusesLeavesTheCauseOfWhatItsFileShows) {
     } cases[] = {
         {"wrong key, the file cannot be opened to look at", path, QStringLiteral("wrong"), EACCES, 0, qx::WriteCause::NoReadPermission},
         {"wrong key, the file cannot be read", path, QStringLiteral("wrong"), EIO, 1, qx::WriteCause::DeviceError},
+        // The look says what the system answered it, whatever that is: the file gone by then, a
+        // read another program's lock holds off.
+        {"wrong key, the file gone when it is looked at", path, QStringLiteral("wrong"), ENOENT, 0, qx::WriteCause::NoFile},
+        {"wrong key, the read held off by a lock", path, QStringLiteral("wrong"), EAGAIN, 1, qx::WriteCause::InUse},
         {"missing", dir.filePath(QStringLiteral("missing.db")), QStringLiteral("secret"), 0, -1, qx::WriteCause::NoFile},
         {"empty", empty, QStringLiteral("secret"), 0, -1, qx::WriteCause::Empty},
         {"no database", text, QStringLiteral("secret"), 0, -1, qx::WriteCause::NotDatabase},
