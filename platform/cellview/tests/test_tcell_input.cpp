@@ -1596,7 +1596,7 @@ TEST_F(TCellInput, AnUndoAfterASwitchOfSheetsIsJudgedByTheSheetOfTheChange) {
     cell.EnableUndo(0);
 }
 
-// A cut by either key is one step: one undo brings back the cell it emptied.
+// A cut by either key copies the cell and is one step: one undo brings back the cell it emptied.
 TEST_F(TCellInput, ACutIsUndoneInOneStep) {
     const QString clipboard = QApplication::clipboard()->text();
     cell.EnableUndo(1);
@@ -1605,6 +1605,7 @@ TEST_F(TCellInput, ACutIsUndoneInOneStep) {
         SCOPED_TRACE(QKeySequence(k | mods).toString().toStdString());
         cell.SetCellString(1, 2, 0, QStringLiteral("a"));
         cell.MoveToCell(1, 2);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(&cell, k, mods);
         EXPECT_EQ(cell.GetCellString(1, 2, 0), QString());
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a"));
