@@ -1242,20 +1242,30 @@ TEST_F(TCellDropEdges, AListToChooseFromTakesBlanksAsNothing) {
 
 // A list to choose from only is the rule of its own sheet: on a later sheet it refuses a name past
 // the list, and a plain cell there takes the name though the first sheet has a list at its place.
+// So it stays where the form's OnEditFinish turns the sheet shown to the first one.
 TEST_F(TCellDropEdges, AListToChooseFromIsTheRuleOfItsOwnSheet) {
     cell.InsertSheet(1, 1);
     cell.SetDroplistCell(6, 3, 1, QStringLiteral("现金\r\n转帐\r\n"), 4);
-    cell.SetCellString(6, 3, 1, QStringLiteral("现金"));
-    cell.SetCurSheet(1);
     const QString clipboard = QApplication::clipboard()->text();
     QApplication::clipboard()->setText(QStringLiteral("汇票"));
-    for (const auto &[col, held] : {std::pair{2, QStringLiteral("汇票")}, std::pair{6, QStringLiteral("现金")}}) {
-        SCOPED_TRACE(col);
-        cell.MoveToCell(col, 3);
-        QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(cell.GetCellString(col, 3, 1), held);
+    bool turns = false;
+    QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &, int &) {
+        if (turns) cell.SetCurSheet(0);
+    });
+    for (const bool turn : {false, true}) {
+        turns = turn;
+        for (const auto &[col, held] : {std::pair{2, QStringLiteral("汇票")}, std::pair{6, QStringLiteral("现金")}}) {
+            SCOPED_TRACE(std::string(turn ? "turned to the first sheet, column " : "column ") + std::to_string(col));
+            cell.SetCellString(2, 3, 1, QString());
+            cell.SetCellString(6, 3, 1, QStringLiteral("现金"));
+            cell.SetCurSheet(1);
+            cell.MoveToCell(col, 3);
+            QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(cell.GetCurSheet(), turn ? 0 : 1);
+            EXPECT_EQ(cell.GetCellString(col, 3, 1), held);
+            EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+        }
     }
-    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
     QApplication::clipboard()->setText(clipboard);
 }
 
