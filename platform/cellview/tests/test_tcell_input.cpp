@@ -1569,6 +1569,45 @@ TEST_F(TCellInput, ATextWhoseEditFinishTurnsToAnotherSheetIsJudgedByItsOwnSheet)
     QObject::disconnect(turn);
 }
 
+// A text typed on a later sheet whose OnEditFinish handler turns the sheet shown to the first one is
+// checked by the rules of the sheet it was typed on, and undo takes it back there: a number cell
+// there refuses letters and a plain cell there takes them, whatever the first sheet holds at the
+// same place (a plain cell, a number cell), and the first sheet's cells are left as they were.
+TEST_F(TCellInput, ATextWhoseEditFinishTurnsToAnotherSheetIsCheckedAndUndoneOnItsOwnSheet) {
+    cell.InsertSheet(1, 1);
+    cell.EnableUndo(1);
+    // Column 3: a number cell on the later sheet, a plain one on the first; column 5 the other way.
+    cell.SetCellNumType(3, 4, 1, int(cell::NumType::Number));
+    cell.SetCellDouble(3, 4, 1, 7);
+    cell.SetCellString(3, 4, 0, QStringLiteral("first"));
+    cell.SetCellString(5, 4, 1, QStringLiteral("old"));
+    cell.SetCellNumType(5, 4, 0, int(cell::NumType::Number));
+    cell.SetCellDouble(5, 4, 0, 9);
+    const QString number = cell.GetCellString(3, 4, 1), firstNumber = cell.GetCellString(5, 4, 0);
+    QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &, int &) { cell.SetCurSheet(0); });
+    const auto typeAt = [&](int col) {
+        cell.SetCurSheet(1);
+        cell.MoveToCell(col, 4);
+        type(QStringLiteral("abc"));
+        EXPECT_EQ(cell.GetCurSheet(), 0);
+    };
+    const auto firstSheetAsItWas = [&] {
+        EXPECT_EQ(cell.GetCellString(3, 4, 0), QStringLiteral("first"));
+        EXPECT_EQ(cell.GetCellString(5, 4, 0), firstNumber);
+    };
+    typeAt(3);
+    EXPECT_EQ(cell.GetCellString(3, 4, 1), number);
+    firstSheetAsItWas();
+    typeAt(5);
+    EXPECT_EQ(cell.GetCellString(5, 4, 1), QStringLiteral("abc"));
+    firstSheetAsItWas();
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(5, 4, 1), QStringLiteral("old"));
+    EXPECT_EQ(cell.GetCellString(3, 4, 1), number);
+    firstSheetAsItWas();
+    cell.EnableUndo(0);
+}
+
 // An undo taken after the operator went to another sheet is judged by the sheet of the change it
 // takes back, not by the sheet shown: the drop cell's name comes back there, its code goes with the
 // name and the handler hears of it, while the sheet shown (a plain text at the same place, with a
