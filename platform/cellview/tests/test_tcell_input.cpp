@@ -879,8 +879,9 @@ TEST_F(TCellInput, PasteExtendDragAndUndoFollowTheirSwitches) {
 }
 
 // A formula typed over and then undone comes back in its own cell, one whose column and row
-// differ, and nowhere else; the value it gives is computed again.
+// differ, on its own sheet, and nowhere else; the value it gives is computed again.
 TEST_F(TCellInput, AnUndoneFormulaComesBackInItsOwnCell) {
+    cell.InsertSheet(1, 1);
     cell.SetCellDouble(1, 1, 0, 4);
     cell.EnableUndo(1);
     cell.MoveToCell(2, 5);
@@ -894,6 +895,22 @@ TEST_F(TCellInput, AnUndoneFormulaComesBackInItsOwnCell) {
     EXPECT_DOUBLE_EQ(cell.GetCellDouble(2, 5, 0), 8);
     EXPECT_TRUE(cell.GetFormula(5, 2, 0).isEmpty());
     EXPECT_TRUE(cell.GetCellString(5, 2, 0).isEmpty());
+    // Typed over on a later sheet and undone once the first sheet is shown: it comes back on its
+    // own sheet, computed there, and the first sheet's cell at the same place keeps its text.
+    cell.SetCellDouble(1, 1, 1, 5);
+    cell.SetCellString(3, 6, 0, QStringLiteral("first"));
+    cell.SetCurSheet(1);
+    cell.MoveToCell(3, 6);
+    type(QStringLiteral("=A1*3"));
+    ASSERT_EQ(cell.GetFormula(3, 6, 1), QStringLiteral("A1*3"));
+    cell.MoveToCell(3, 6);
+    type(QStringLiteral("9"));
+    cell.SetCurSheet(0);
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetFormula(3, 6, 1), QStringLiteral("A1*3"));
+    EXPECT_DOUBLE_EQ(cell.GetCellDouble(3, 6, 1), 15);
+    EXPECT_TRUE(cell.GetFormula(3, 6, 0).isEmpty());
+    EXPECT_EQ(cell.GetCellString(3, 6, 0), QStringLiteral("first"));
     cell.EnableUndo(0);
 }
 
