@@ -230,7 +230,7 @@ TEST_F(StubTest, EachTemplateNumberMakesTheEntryClassesOfItsNumber) {
 }
 
 // A template that is there and cannot be read is never said to be missing: the message names the
-// file and the cause. One that is not there is said to be missing. Whatever the failure, the next
+// file and the cause, as a warning. One that is not there is said to be missing. Whatever the failure, the next
 // template opens as if none had failed before it.
 TEST_F(StubTest, ATemplateThatDoesNotOpenIsSaidWithItsCause) {
     auto &form = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
@@ -283,6 +283,8 @@ TEST_F(StubTest, ATemplateThatDoesNotOpenIsSaidWithItsCause) {
             }
         }
         EXPECT_EQ(dialogs.messages(), QStringList{c.said});
+        // Said as a warning: the form stays open and the operator may pick another template.
+        for (const auto &r : dialogs.records()) EXPECT_EQ(r.icon, qx::ui::Icon::Warning) << r.text.toStdString();
         // The file is left as it was found, and the next template opens without a word.
         if (c.readError) {
             EXPECT_EQ(QFileInfo(path).size(), good.size());

@@ -879,8 +879,9 @@ TEST_F(TCellInput, PasteExtendDragAndUndoFollowTheirSwitches) {
 }
 
 // A formula typed over and then undone comes back in its own cell, one whose column and row
-// differ, and nowhere else; the value it gives is computed again.
+// differ, on its own sheet, and nowhere else; the value it gives is computed again.
 TEST_F(TCellInput, AnUndoneFormulaComesBackInItsOwnCell) {
+    cell.InsertSheet(1, 1);
     cell.SetCellDouble(1, 1, 0, 4);
     cell.EnableUndo(1);
     cell.MoveToCell(2, 5);
@@ -894,6 +895,22 @@ TEST_F(TCellInput, AnUndoneFormulaComesBackInItsOwnCell) {
     EXPECT_DOUBLE_EQ(cell.GetCellDouble(2, 5, 0), 8);
     EXPECT_TRUE(cell.GetFormula(5, 2, 0).isEmpty());
     EXPECT_TRUE(cell.GetCellString(5, 2, 0).isEmpty());
+    // Typed over on a later sheet and undone once the first sheet is shown: it comes back on its
+    // own sheet, computed there, and the first sheet's cell at the same place keeps its text.
+    cell.SetCellDouble(1, 1, 1, 5);
+    cell.SetCellString(3, 6, 0, QStringLiteral("first"));
+    cell.SetCurSheet(1);
+    cell.MoveToCell(3, 6);
+    type(QStringLiteral("=A1*3"));
+    ASSERT_EQ(cell.GetFormula(3, 6, 1), QStringLiteral("A1*3"));
+    cell.MoveToCell(3, 6);
+    type(QStringLiteral("9"));
+    cell.SetCurSheet(0);
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetFormula(3, 6, 1), QStringLiteral("A1*3"));
+    EXPECT_DOUBLE_EQ(cell.GetCellDouble(3, 6, 1), 15);
+    EXPECT_TRUE(cell.GetFormula(3, 6, 0).isEmpty());
+    EXPECT_EQ(cell.GetCellString(3, 6, 0), QStringLiteral("first"));
     cell.EnableUndo(0);
 }
 
@@ -1242,20 +1259,30 @@ TEST_F(TCellDropEdges, AListToChooseFromTakesBlanksAsNothing) {
 
 // A list to choose from only is the rule of its own sheet: on a later sheet it refuses a name past
 // the list, and a plain cell there takes the name though the first sheet has a list at its place.
+// So it stays where the form's OnEditFinish turns the sheet shown to the first one.
 TEST_F(TCellDropEdges, AListToChooseFromIsTheRuleOfItsOwnSheet) {
     cell.InsertSheet(1, 1);
     cell.SetDroplistCell(6, 3, 1, QStringLiteral("现金\r\n转帐\r\n"), 4);
-    cell.SetCellString(6, 3, 1, QStringLiteral("现金"));
-    cell.SetCurSheet(1);
     const QString clipboard = QApplication::clipboard()->text();
     QApplication::clipboard()->setText(QStringLiteral("汇票"));
-    for (const auto &[col, held] : {std::pair{2, QStringLiteral("汇票")}, std::pair{6, QStringLiteral("现金")}}) {
-        SCOPED_TRACE(col);
-        cell.MoveToCell(col, 3);
-        QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(cell.GetCellString(col, 3, 1), held);
+    bool turns = false;
+    QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &, int &) {
+        if (turns) cell.SetCurSheet(0);
+    });
+    for (const bool turn : {false, true}) {
+        turns = turn;
+        for (const auto &[col, held] : {std::pair{2, QStringLiteral("汇票")}, std::pair{6, QStringLiteral("现金")}}) {
+            SCOPED_TRACE(std::string(turn ? "turned to the first sheet, column " : "column ") + std::to_string(col));
+            cell.SetCellString(2, 3, 1, QString());
+            cell.SetCellString(6, 3, 1, QStringLiteral("现金"));
+            cell.SetCurSheet(1);
+            cell.MoveToCell(col, 3);
+            QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(cell.GetCurSheet(), turn ? 0 : 1);
+            EXPECT_EQ(cell.GetCellString(col, 3, 1), held);
+            EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+        }
     }
-    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
     QApplication::clipboard()->setText(clipboard);
 }
 
@@ -1559,6 +1586,45 @@ TEST_F(TCellInput, ATextWhoseEditFinishTurnsToAnotherSheetIsJudgedByItsOwnSheet)
     QObject::disconnect(turn);
 }
 
+// A text typed on a later sheet whose OnEditFinish handler turns the sheet shown to the first one is
+// checked by the rules of the sheet it was typed on, and undo takes it back there: a number cell
+// there refuses letters and a plain cell there takes them, whatever the first sheet holds at the
+// same place (a plain cell, a number cell), and the first sheet's cells are left as they were.
+TEST_F(TCellInput, ATextWhoseEditFinishTurnsToAnotherSheetIsCheckedAndUndoneOnItsOwnSheet) {
+    cell.InsertSheet(1, 1);
+    cell.EnableUndo(1);
+    // Column 3: a number cell on the later sheet, a plain one on the first; column 5 the other way.
+    cell.SetCellNumType(3, 4, 1, int(cell::NumType::Number));
+    cell.SetCellDouble(3, 4, 1, 7);
+    cell.SetCellString(3, 4, 0, QStringLiteral("first"));
+    cell.SetCellString(5, 4, 1, QStringLiteral("old"));
+    cell.SetCellNumType(5, 4, 0, int(cell::NumType::Number));
+    cell.SetCellDouble(5, 4, 0, 9);
+    const QString number = cell.GetCellString(3, 4, 1), firstNumber = cell.GetCellString(5, 4, 0);
+    QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &, int &) { cell.SetCurSheet(0); });
+    const auto typeAt = [&](int col) {
+        cell.SetCurSheet(1);
+        cell.MoveToCell(col, 4);
+        type(QStringLiteral("abc"));
+        EXPECT_EQ(cell.GetCurSheet(), 0);
+    };
+    const auto firstSheetAsItWas = [&] {
+        EXPECT_EQ(cell.GetCellString(3, 4, 0), QStringLiteral("first"));
+        EXPECT_EQ(cell.GetCellString(5, 4, 0), firstNumber);
+    };
+    typeAt(3);
+    EXPECT_EQ(cell.GetCellString(3, 4, 1), number);
+    firstSheetAsItWas();
+    typeAt(5);
+    EXPECT_EQ(cell.GetCellString(5, 4, 1), QStringLiteral("abc"));
+    firstSheetAsItWas();
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(5, 4, 1), QStringLiteral("old"));
+    EXPECT_EQ(cell.GetCellString(3, 4, 1), number);
+    firstSheetAsItWas();
+    cell.EnableUndo(0);
+}
+
 // An undo taken after the operator went to another sheet is judged by the sheet of the change it
 // takes back, not by the sheet shown: the drop cell's name comes back there, its code goes with the
 // name and the handler hears of it, while the sheet shown (a plain text at the same place, with a
@@ -1596,7 +1662,7 @@ TEST_F(TCellInput, AnUndoAfterASwitchOfSheetsIsJudgedByTheSheetOfTheChange) {
     cell.EnableUndo(0);
 }
 
-// A cut by either key is one step: one undo brings back the cell it emptied.
+// A cut by either key copies the cell and is one step: one undo brings back the cell it emptied.
 TEST_F(TCellInput, ACutIsUndoneInOneStep) {
     const QString clipboard = QApplication::clipboard()->text();
     cell.EnableUndo(1);
@@ -1605,6 +1671,7 @@ TEST_F(TCellInput, ACutIsUndoneInOneStep) {
         SCOPED_TRACE(QKeySequence(k | mods).toString().toStdString());
         cell.SetCellString(1, 2, 0, QStringLiteral("a"));
         cell.MoveToCell(1, 2);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(&cell, k, mods);
         EXPECT_EQ(cell.GetCellString(1, 2, 0), QString());
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a"));
