@@ -140,6 +140,66 @@ TEST_F(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
+// A journal a failed commit of another connection left is found by the next update, which rolls
+// it back and removes it before it writes anything of its own. That removal ends no commit: when the disk
+// refuses the folder's sync after it, the update fails with the disk's cause (it was never made),
+// no doubt is said for it, and a commit's sync refused elsewhere does not reach it.
+TEST_F(CommitDoubt, TheRemovalOfAJournalFoundAndRolledBackIsNoCommit) {
+    {
+        Connection made;
+        openWithOld(made, path);
+    }
+    const QString journal = path + QStringLiteral("-journal");
+    // A commit whose journal the disk would not remove: the change is in the file, the journal
+    // holding what was there before stays beside it.
+    const auto leaveJournal = [&] {
+        const StepsInstalled steps;
+        Connection c;
+        c.open(path, QStringLiteral("secret"));
+        StepVfs::fail = [](char call) {
+            if (call != 'd') return SQLITE_OK;
+            errno = EIO;
+            return SQLITE_IOERR_DELETE;
+        };
+        StepVfs::armed = true;
+        EXPECT_THROW(Query(c, QStringLiteral("update T set V='lost'")).exec(), Error);
+        StepVfs::disarm();
+        c.close();
+        (void)qx::takeDiskDoubt();
+    };
+    // Open (the schema read) before the journal is left: the statements below are the ones that
+    // find it.
+    Connection c;
+    c.open(path, QStringLiteral("secret"));
+    ASSERT_EQ(Query(c, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+    leaveJournal();
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    {
+        const qx::testing::FileFault folder(qx::FileStep::Sync, ENOSPC, dir.path() + QLatin1Char('/'));
+        try {
+            Query(c, QStringLiteral("update T set V='after'")).exec();
+            ADD_FAILURE() << "an update after a rollback whose journal's removal was not synced answered as made";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.cause(), qx::WriteCause::DiskFull) << e.message().toStdString();
+        }
+        EXPECT_GE(folder.hits(), 1);
+    }
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(Query(c, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+
+    leaveJournal();
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    {
+        const qx::testing::CommitSyncRefused refused(EIO);
+        EXPECT_NO_THROW(Query(c, QStringLiteral("select V from T")).scalar());
+        EXPECT_EQ(refused.hits(), 0);
+    }
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(Query(c, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+}
+
 // The journal of a commit is gone before the commit removes it (another hand removed it once the
 // change was in the file): the change is made and stays, so the statement is no failure; the
 // folder was not synced after the journal went, which is said as a doubt about the disk whose

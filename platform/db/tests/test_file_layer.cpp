@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,11 +112,22 @@ TEST_F(FileLayerTest, TheFirstFailedFileCallOfAStatementNamesItsCause) {
 
 // A write the disk refuses fails the statement even when the clean-up after it goes through: the
 // rollback removes the journal (and syncs its folder) as a commit does, yet nothing was made, and
-// no doubt about the disk is kept for it.
+// no doubt about the disk is kept for it. Nor does a journal another hand removed before the
+// rollback did (the removal then finds no file) put its cause in the place of the write's.
 TEST_F(FileLayerTest, AFailedWriteWhoseRollbackRemovedTheJournalFailsTheStatement) {
     (void)qx::takeDiskDoubt();
+    const QString journal = dir.filePath(QStringLiteral("t.db-journal"));
+    const auto restore = qScopeGuard([] { qx::setFileFaultHook({}); });
+    for (const bool goneBefore : {false, true})
     for (const bool script : {false, true}) {
         SCOPED_TRACE(script ? "script" : "statement");
+        SCOPED_TRACE(goneBefore ? "the journal gone before the rollback removed it" : "the rollback removed the journal");
+        // The folder's sync is asked right before the journal's removal: the other hand's moment.
+        int removedBefore = 0;
+        qx::setFileFaultHook([&](qx::FileStep step, const QString &) {
+            if (goneBefore && step == qx::FileStep::Sync && QFileInfo::exists(journal) && QFile::remove(journal)) ++removedBefore;
+            return 0;
+        });
         int failures = 0;
         StepVfs::fail = [&failures](char call) {
             if (call != 'w' || failures > 0) return SQLITE_OK;
@@ -126,10 +138,12 @@ TEST_F(FileLayerTest, AFailedWriteWhoseRollbackRemovedTheJournalFailsTheStatemen
         StepVfs::armed = true;
         const qx::WriteCause cause = causeOfRefusedUpdate(script);
         StepVfs::disarm();
+        qx::setFileFaultHook({});
         EXPECT_EQ(failures, 1);
+        EXPECT_EQ(removedBefore, goneBefore ? 1 : 0);
         EXPECT_EQ(cause, qx::WriteCause::DeviceError);
         EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("t.db-journal"))));
+        EXPECT_FALSE(QFileInfo::exists(journal));
     }
     EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
 }
@@ -596,6 +610,15 @@ TEST(SettleForeignSuperJournal, AJournalNamingAnotherFoldersSuperJournalIsPointe
          {QStringLiteral("write 这里/%1-qx").arg(S), QStringLiteral("sync 这里/%1-qx").arg(S), QStringLiteral("rename 这里/%1").arg(S),
           QStringLiteral("sync 这里/"), QStringLiteral("write 这里/u.db-journal"), QStringLiteral("sync 这里/u.db-journal"),
           QStringLiteral("write 这里/t.db-journal"), QStringLiteral("sync 这里/t.db-journal")}},
+        {"a copy whose list names a journal now of another commit, which is left as it is",
+         {{in("这里", "t.db-journal"), journal + in("那里")},
+          {in("这里", "u.db-journal"), journal + in("那里", QStringLiteral("u.db-mj02OTHER"))},
+          {in("这里"), list + in("那里", "t.db-journal") + QLatin1Char(',') + in("那里", "u.db-journal")}},
+         {}, nullptr, nullptr,
+         {{in("这里"), list + in("这里", "t.db-journal") + QLatin1Char(',') + in("这里", "u.db-journal")},
+          {in("这里", "t.db-journal"), journal + in("这里")}},
+         {QStringLiteral("write 这里/%1-qx").arg(S), QStringLiteral("sync 这里/%1-qx").arg(S), QStringLiteral("rename 这里/%1").arg(S),
+          QStringLiteral("sync 这里/"), QStringLiteral("write 这里/t.db-journal"), QStringLiteral("sync 这里/t.db-journal")}},
         {"a settling cut once it pointed this database's journal here, before the other's",
          {{in("这里", "t.db-journal"), journal + in("这里")},
           {in("这里", "u.db-journal"), journal + in("那里")},
