@@ -180,7 +180,8 @@ TEST(ClientStart, ARestoreKilledHalfWayIsFinishedBeforeAnythingOpens) {
     Client refused(home.path(), true);
     ASSERT_TRUE(refused.ended());
     EXPECT_EQ(refused.p.exitCode(), 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序\n原因："))) << refused.err.toStdString();
+    // A plain message, as every refusal before the settings are read.
+    EXPECT_TRUE(refused.err.contains(QStringLiteral(" | none] 恢复失败，程序文件夹不完整，请重新启动程序\n原因："))) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(QStringLiteral("refused: restore not settled"))) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("login-shown")));
 }

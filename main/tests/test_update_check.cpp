@@ -489,19 +489,25 @@ TEST(InstalledVersion, OnlyAWholeVersionFileWithinItsBoundGivesAVersion) {
         const char *what;
         QByteArray data;
         std::optional<qx::WriteCause> refused;
+        bool folderInItsPlace = false;   // a folder of the version file's name, no file
     } cases[] = {
         {"plain", entry, std::nullopt},
         {"at the bound", padded(64 * 1024), std::nullopt},
         {"past the bound", padded(64 * 1024 + 1), qx::WriteCause::TooLarge},
         {"no version file", entry + "not an entry\r\n", qx::WriteCause::Damaged},
+        {"a folder in its place", {}, qx::WriteCause::FolderInWay, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;
         QFile f(folder.filePath(QStringLiteral("CurrentVersion.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(c.data), c.data.size());
-        f.close();
+        if (c.folderInItsPlace) {
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("CurrentVersion.ini")));
+        } else {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.data), c.data.size());
+            f.close();
+        }
         try {
             EXPECT_EQ(qx::main::installedVersion(folder.path()), QStringLiteral("3309"));
             EXPECT_FALSE(c.refused);

@@ -192,6 +192,8 @@ TEST_F(LoginWriteWalk, AFailedUpgradeOfTheInvoiceDatabaseIsMadeAtTheNextOpening)
         EXPECT_EQ(locked.hits(), 1);
     }
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("该纳税人的发票数据读取失败！\n原因：文件被其他程序占用")});
+    // A plain message, as every failure of the choice is: no warning icon of its own.
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::None);
     EXPECT_TRUE(login->Edt_User->text().isEmpty());
     EXPECT_TRUE(login->edt_UserName->text().isEmpty());
     EXPECT_EQ(fileContent(invoicePath(), qx::common::invoiceDbKey()).filter(QStringLiteral("revision|")),

@@ -10,8 +10,11 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -187,6 +190,27 @@ TEST_F(AreaWindow, AWindowNobodyPlacedOpensCentredOnItsParent) {
         c.window->hide();
     }
     delete wizard;
+}
+
+// Without a window manager the keys go, when a window of its own closes, to the window that had
+// them last and still shows: the main window the operator went back to (a click on it), not a
+// window of its own he left open behind it.
+TEST_F(AreaWindow, AClosedWindowGivesTheKeysToTheWindowTheOperatorWentBackTo) {
+    qx::ui::installWindowPlacement();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    const std::unique_ptr<QLabel> leftOpen(form("leftOpen"));
+    leftOpen->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == leftOpen.get(); }));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    const std::unique_ptr<QLabel> asked(form("asked"));
+    asked->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == asked.get(); }));
+    asked->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }))
+        << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none");
+    EXPECT_TRUE(leftOpen->isVisible());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStyleOption>
 #include <QTabBar>
@@ -408,6 +409,36 @@ TEST_F(KeyPaths, ReturnOnAToolButtonOfADialogPressesItAlone) {
     QTest::keyClick(tool, Qt::Key_Return);
     EXPECT_EQ(toolPressed, 1);
     EXPECT_EQ(okPressed, 0);
+}
+
+// Return on a focused tick box or option of a dialog ticks nothing (Space does): it presses the
+// dialog's default button, as from any other input of the dialog.
+TEST_F(KeyPaths, ReturnOnATickBoxOfADialogPressesTheDefaultButton) {
+    const std::function<QAbstractButton *()> ticks[] = {
+        [] { return new QCheckBox(QStringLiteral("打印")); },
+        [] { return new QRadioButton(QStringLiteral("打印")); },
+    };
+    for (const auto &make : ticks) {
+        QDialog dialog(&main);
+        auto *layout = new QVBoxLayout(&dialog);
+        QAbstractButton *tick = make();
+        SCOPED_TRACE(tick->metaObject()->className());
+        auto *ok = new QPushButton(QStringLiteral("确定"));
+        ok->setDefault(true);
+        layout->addWidget(tick);
+        layout->addWidget(ok);
+        int okPressed = 0;
+        QObject::connect(ok, &QAbstractButton::clicked, [&] { ++okPressed; });
+        dialog.show();
+        settle();
+        tick->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tick->hasFocus(); }));
+        QTest::keyClick(tick, Qt::Key_Return);
+        EXPECT_FALSE(tick->isChecked());
+        EXPECT_EQ(okPressed, 1);
+        QTest::keyClick(tick, Qt::Key_Space);
+        EXPECT_TRUE(tick->isChecked());
+    }
 }
 
 // Return on a focused push button of a dialog presses that button once and no other: a button
