@@ -303,6 +303,9 @@ TEST_F(OffsetsTest, ASaveForATemplateNoLongerStoredSaysWhichIsMissing) {
     exec(QStringLiteral("delete from ZN_PRINTTEMPLATE where ZPT_ID='001'"));
     f->RzBitBtn4Click();
     EXPECT_EQ(watch.messages(), QStringList{QStringLiteral("保存失败！\n原因：打印模板【001】已不在数据库中")});
+    // Said as the plain note a refused save of the offsets is, not as a warning.
+    ASSERT_FALSE(watch.records().empty());
+    EXPECT_EQ(watch.records().back().icon, qx::ui::Icon::None);
     EXPECT_EQ(watch.held, QList<bool>{false});
     EXPECT_FALSE(trans->Connection().inTransaction());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_PRINTTEMPLATE where ZPT_LEFT=200")).toInt(), 0);

@@ -701,6 +701,30 @@ TEST_F(SettingsFormTest, ABackupSetAsideThatCannotComeBackNamesEachCauseOfTheDis
     }
 }
 
+// No backup folder at the backup's place, only a file of that name, and what an earlier backup
+// left beside it cannot be removed: the restore says the disk's cause, never that there is no
+// backup, and the program folder stays as it was.
+TEST_F(SettingsFormTest, ALeftoverBesideAFileInTheBackupsPlaceIsSaidWithTheDisksCause) {
+    open();
+    QTemporaryDir outside;
+    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
+         {{QStringLiteral("P"), outside.path()}});
+    const QString name = QFileInfo(folder->path()).fileName();
+    writeFile(outside.path() + QLatin1Char('/') + name, "not a folder");
+    writeFile(outside.path() + QStringLiteral("/.") + name + QStringLiteral(".copying/stale.db"), "left by an earlier backup");
+    writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "today");
+    form->runningProgramName = [] { return QStringLiteral("QxClient"); };
+    form->startProgram = [](const QString &, const QString &) { return true; };
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("stale.db"));
+        form->RzBitBtn2Click();
+        EXPECT_GT(refused.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复失败，程序文件夹保持恢复前的内容\n原因：磁盘读写错误"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("OutFile/T1/a.txt"))), QByteArray("today"));
+    EXPECT_FALSE(terminationRequested());
+}
+
 TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
     open();
     writeFile(folder->file(QStringLiteral("QxClient")), "old program");
