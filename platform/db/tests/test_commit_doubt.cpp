@@ -27,6 +27,17 @@ void openWithOld(Connection &c, const QString &path) {
     c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
 }
 
+// From here on the disk refuses the removal of every journal (EIO): a commit's change stays in the
+// file with the journal of what was there before beside it. StepVfs::disarm() ends it.
+void refuseJournalRemovals() {
+    StepVfs::fail = [](char call) {
+        if (call != 'd') return SQLITE_OK;
+        errno = EIO;
+        return SQLITE_IOERR_DELETE;
+    };
+    StepVfs::armed = true;
+}
+
 // A database of its own folder, keyed with few rounds; no doubt about the disk left from before.
 class CommitDoubt : public ::testing::Test {
 protected:
@@ -128,12 +139,7 @@ TEST_F(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
     const StepsInstalled steps;
     Connection c;
     c.open(path, QStringLiteral("secret"));
-    StepVfs::fail = [](char call) {
-        if (call != 'd') return SQLITE_OK;
-        errno = EIO;
-        return SQLITE_IOERR_DELETE;
-    };
-    StepVfs::armed = true;
+    refuseJournalRemovals();
     EXPECT_THROW(Query(c, QStringLiteral("update T set V='new'")).exec(), Error);
     StepVfs::disarm();
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
@@ -156,12 +162,7 @@ TEST_F(CommitDoubt, TheRemovalOfAJournalFoundAndRolledBackIsNoCommit) {
         const StepsInstalled steps;
         Connection c;
         c.open(path, QStringLiteral("secret"));
-        StepVfs::fail = [](char call) {
-            if (call != 'd') return SQLITE_OK;
-            errno = EIO;
-            return SQLITE_IOERR_DELETE;
-        };
-        StepVfs::armed = true;
+        refuseJournalRemovals();
         EXPECT_THROW(Query(c, QStringLiteral("update T set V='lost'")).exec(), Error);
         StepVfs::disarm();
         c.close();
