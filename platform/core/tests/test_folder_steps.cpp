@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,24 @@ TEST(FolderSteps, ADoubtAboutTheDiskIsTakenOnceAndNeverLostForWantOfACause) {
         EXPECT_EQ(takeDiskDoubt(), taken);
         EXPECT_EQ(takeDiskDoubt(), WriteCause::None);
     }
+}
+
+// A doubt is the thread's that noted it: a commit made on a worker (a save in the background)
+// is said by that worker's action, never by an action of the main thread, nor the other way round.
+TEST(FolderSteps, ADoubtAboutTheDiskIsTakenOnlyByTheThreadThatNotedIt) {
+    (void)takeDiskDoubt();
+    WriteCause takenThere = WriteCause::None, takenThereAgain = WriteCause::None;
+    std::thread([&] {
+        noteDiskDoubt(WriteCause::DiskFull);
+        takenThere = takeDiskDoubt();
+        noteDiskDoubt(WriteCause::ReadOnly);
+    }).join();
+    EXPECT_EQ(takenThere, WriteCause::DiskFull);
+    EXPECT_EQ(takeDiskDoubt(), WriteCause::None);  // the worker's second doubt stays the worker's
+    noteDiskDoubt(WriteCause::NoFile);
+    std::thread([&] { takenThereAgain = takeDiskDoubt(); }).join();
+    EXPECT_EQ(takenThereAgain, WriteCause::None);
+    EXPECT_EQ(takeDiskDoubt(), WriteCause::NoFile);
 }
 
 // Each removal the system made is told to the model of the disk as what it removed: a file as a

@@ -85,6 +85,34 @@ TEST_F(CommitDoubt, ARefusedFolderSyncAfterACommitKeepsTheDisksOwnCause) {
     EXPECT_EQ(refused.hits(), 1);
 }
 
+// The sync after a commit's removal of its journal is the folder's, asked by the folder's own
+// path: a refusal of that folder alone (no other path) is said as the commit's doubt, with the
+// cause the disk gave.
+TEST_F(CommitDoubt, ARefusalOfTheDatabasesFolderAloneIsTheCommitsDoubt) {
+    Connection c;
+    openWithOld(c, path);
+    (void)qx::takeDiskDoubt();
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    const auto restore = qScopeGuard([] { qx::setFileFaultHook(nullptr); });
+    const std::pair<int, qx::WriteCause> cases[] = {
+        {EIO, qx::WriteCause::DeviceError}, {ENOSPC, qx::WriteCause::DiskFull}, {EROFS, qx::WriteCause::ReadOnly}};
+    for (const auto &[error, cause] : cases) {
+        SCOPED_TRACE(error);
+        int refused = 0;
+        qx::setFileFaultHook([&, error = error](qx::FileStep step, const QString &asked) {
+            if (step != qx::FileStep::Sync || asked != folder) return 0;
+            ++refused;
+            return error;
+        });
+        const QString value = QString::number(error);
+        EXPECT_NO_THROW(Query(c, QStringLiteral("update T set V=:V")).bind(QStringLiteral("V"), value).exec());
+        qx::setFileFaultHook(nullptr);
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(qx::takeDiskDoubt(), cause);
+        EXPECT_EQ(Query(c, QStringLiteral("select V from T")).scalar().toString(), value);
+    }
+}
+
 // The journal is gone from the folder even when the folder's sync after its removal was refused:
 // the removal is told to whoever watches the file calls (the power-cut model), as a removal made.
 TEST_F(CommitDoubt, AJournalRemovedBeforeARefusedFolderSyncIsToldRemoved) {
