@@ -112,6 +112,8 @@ TEST_F(WorkbookForm, APasswordTemplateWithoutItsSettingNamesTheSetting) {
     EXPECT_EQ(dialogs.lastMessage(),
               QStringLiteral("加载数据模板错误【locked.cll】\n原因：模板密码没有设置（QxClient.ini [Templates] TemplatePassword）"));
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
+    // Without its workbook the form would save nothing typed into it: it takes no input and closes.
+    EXPECT_FALSE(form->isEnabled());
 }
 
 TEST_F(WorkbookForm, AnOpenWorkbookIsKeptButTheDisplayIsStillSet) {
