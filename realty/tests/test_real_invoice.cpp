@@ -243,6 +243,32 @@ TEST_F(RealIssue, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
     qx::testing::expectProgramWritesKeepNamesAndCodes(*form->Cell_BB, filling);
 }
 
+// Each name of the sale invoice goes with the code the invoice sends for it, never with a cell
+// beside it: the area type's code, not the box its pick ticks. A name the program writes through
+// the sheet empties its own code and leaves the others' as they were.
+TEST_F(RealIssue, ANameWrittenByTheProgramEmptiesItsOwnCodeOnly) {
+    ASSERT_TRUE(shownSale());
+    const std::pair<const char *, const char *> pairs[] = {
+        {"PAYTYPENAME", "PAYTYPEID"}, {"RRIRHAREATYPENAME", "RRIRHAREATYPE"}, {"RRIRHPRICETYPENAME", "RRIRHPRICETYPE"}};
+    const auto codes = [&] {
+        QStringList out;
+        for (const auto &[name, code] : pairs) out << cells().GetCellString(QString::fromLatin1(code));
+        return out;
+    };
+    choose("RRIRHAREATYPENAME", QStringLiteral("建筑面积"));
+    for (int i = 0; i < int(std::size(pairs)); ++i) {
+        const QString name = QString::fromLatin1(pairs[i].first);
+        SCOPED_TRACE(name.toStdString());
+        const QString shown = cells().GetCellString(name);
+        QStringList expected = codes();
+        ASSERT_EQ(expected.count(QString()), 0) << expected.join(QLatin1Char('|')).toStdString();
+        cells().SetCellString(name, QString());
+        expected[i].clear();
+        EXPECT_EQ(codes(), expected);
+        choose(pairs[i].first, shown);
+    }
+}
+
 // Measured: 2.按揭款 picked after 1.首付款 with its code not read was sent to the bureau as 1. The
 // pick is undone whole: the invoice shows 1.首付款 again and is sent with its code.
 TEST_F(RealIssue, APriceTypeWhoseCodeCannotBeReadIsUndoneAndTheInvoiceSentShowsWhatItSends) {

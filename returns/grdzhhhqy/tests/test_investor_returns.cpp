@@ -402,13 +402,18 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
         printAll();
         EXPECT_GE(refused.hits(), 1);
     }
+    // Each is a warning under the system's title, never a plain box.
+    const auto warned = [&] {
+        ASSERT_FALSE(dialogs.records().empty());
+        EXPECT_EQ(dialogs.records().back().icon, qx::ui::Icon::Warning);
+        EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
+    };
     // Each is named as the template loaders name a file that does not open, with the cause.
     const auto unreadable = [](const QString &file) {
         return QStringList{QStringLiteral("加载数据模板错误【%1】\n原因：没有读取权限").arg(QFileInfo(file).fileName())};
     };
     EXPECT_EQ(dialogs.messages(), unreadable(saved));
-    ASSERT_FALSE(dialogs.records().empty());
-    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
+    warned();
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
     // The print template that cannot be read prints no page either.
     {
@@ -417,8 +422,7 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
         EXPECT_GE(refused.hits(), 1);
     }
     EXPECT_EQ(dialogs.messages(), unreadable(f->profile().printTemplate));
-    ASSERT_FALSE(dialogs.records().empty());
-    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
+    warned();
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 
     QFile m(programPath(QStringLiteral("D_PINVESTCOM.INI")));
@@ -427,6 +431,7 @@ TEST_F(InvestorReturns, APrintThatCannotGoOnSaysWhyAndPrintsNothing) {
     m.close();
     printAll();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印失败\n原因：“a=1_x_5”不是打印位置表中的单元格")});
+    warned();
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 }
 
