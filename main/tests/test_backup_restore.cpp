@@ -902,6 +902,34 @@ TEST(WholeRestore, ANewFolderAnUndoingLeftBothPlacedAndStagedGoesFromTheFolderAt
     EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
 }
 
+// An undoing stopped at its first entry, and the staged backup then removed by a hand outside the
+// program: the next start makes that folder again to take the placed entries back into it; a start
+// whose disk refuses that says the disk's cause (not that of a rename into a folder that is not
+// there) and keeps the undoing for the start after it, which ends with the folder as it was.
+TEST(WholeRestore, AStagedBackupGoneBeforeTheNextStartIsMadeAgainOrItsRefusalSaid) {
+    Folders f;
+    const auto before = treeOf(f.program);
+    const QString staged = f.program + QStringLiteral("/.restore-staged");
+    qx::setFileFaultHook([last = f.program + QStringLiteral("/zz-only-in-the-backup"), takenBack = staged + QStringLiteral("/DB")](
+                             qx::FileStep step, const QString &path) {
+        return step == qx::FileStep::Rename && (path == last || path == takenBack) ? ENOSPC : 0;
+    });
+    const RestoreResult r = restoreFolder(f.copy(), f.program);
+    qx::setFileFaultHook({});
+    ASSERT_FALSE(r.kept);
+    ASSERT_TRUE(QDir(staged).removeRecursively());
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Write, EIO, QStringLiteral("/.restore-staged"));
+        QString why;
+        EXPECT_FALSE(settleRestore(f.program, &why));
+        EXPECT_EQ(why, qx::causeText(qx::WriteCause::DeviceError));
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    QString why;
+    EXPECT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
+    EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+}
+
 // A restore killed after it set a folder aside, the rename on the disk in the folder of entries set
 // aside but not yet out of the program folder (as a power cut between the two folders' syncs leaves
 // it): the next start sets the folder aside again over the one already there and puts the backup's
