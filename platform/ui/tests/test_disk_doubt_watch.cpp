@@ -99,6 +99,12 @@ TEST(DiskDoubtWatch, ADoubtIsSaidInTheFormTheOperatorWorksIn) {
          true,
          [](QWidget *w) { QTest::keyRelease(w, Qt::Key_Space); }},
         {"a click", QEvent::MouseButtonPress, [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }, true},
+        // The button is still down when the form waits: its press is the operator's input.
+        {"a button held down",
+         QEvent::MouseButtonPress,
+         [](QWidget *w) { QTest::mousePress(w, Qt::LeftButton); },
+         true,
+         [](QWidget *w) { QTest::mouseRelease(w, Qt::LeftButton); }},
         {"a double click", QEvent::MouseButtonDblClick, [](QWidget *w) { QTest::mouseDClick(w, Qt::LeftButton); }, true},
         // The platform hands a turn of the wheel to the window under the pointer, which passes it
         // on to the widget there.
