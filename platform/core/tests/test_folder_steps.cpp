@@ -50,10 +50,10 @@ extern "C" int mkdir(const char *path, mode_t mode) {
 
 // The folders made take the permissions the user's file-creation mask leaves, as any folder the
 // user makes does: others he lets read his folders can read these too, and a group he lets write
-// his folders can write these.
+// his folders can write these, and a mask of nothing lets everyone write them.
 TEST(FolderSteps, FoldersMadeTakeWhatTheUsersMaskLeaves) {
     QTemporaryDir dir;
-    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(0)}) {
         SCOPED_TRACE(mask);
         const mode_t was = ::umask(mask);
         const QString outer = dir.filePath(QString::number(mask)), inner = outer + QStringLiteral("/inner");
