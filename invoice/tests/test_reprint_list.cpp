@@ -178,6 +178,10 @@ TEST_F(Reprint, APrintFailureStopsTheRun) {
     list->btn_JUST_DOITClick();
     EXPECT_EQ(dialogs.messages().mid(1),
               (QStringList{QStringLiteral("打印机未安装或打印错误！\n原因：文件夹不存在"), QStringLiteral("补打异常失败！")}));
+    // The run's failure is a warning under the system's message title.
+    ASSERT_FALSE(dialogs.records().empty());
+    EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
 }
 
 // A continuous run stops at an invoice whose stored date is no date and names that date.
@@ -197,6 +201,7 @@ TEST_F(Reprint, AContinuousRunSaysTheStoredDateThatIsNoDate) {
         EXPECT_EQ(dialogs.messages().mid(1),
                   QStringList{QStringLiteral("补打异常失败！\n原因：发票的开票日期【十月】不是有效日期")});
         ASSERT_FALSE(dialogs.records().empty());
+        EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
         EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
     }
 }
