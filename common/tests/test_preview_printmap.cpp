@@ -61,6 +61,7 @@ TEST_F(PrintMapTest, MapsAreCheckedBeforeAnythingIsPrinted) {
     view.MapFile = out.filePath(QStringLiteral("none.ini"));
     EXPECT_FALSE(view.GetMapString());
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请检查映射目录文件是否存在！"));
+    EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 
     const struct {
         const char *map;
@@ -81,6 +82,7 @@ TEST_F(PrintMapTest, MapsAreCheckedBeforeAnythingIsPrinted) {
         } else {
             EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请检查您的映射文件是否正确")) << c.map;
             EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
+            EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
         }
     }
 }
@@ -97,12 +99,14 @@ TEST_F(PrintMapTest, AMapThatCannotBeReadIsSaidWithItsCause) {
         EXPECT_GE(unreadable.hits(), 1);
     }
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【GRSDS_MAP.ini】不能读取！\n原因：没有读取权限")});
+    EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 
     writeMap("[Source]\na=0_1\n[Target]\nb=0_1_1\n" + QByteArray(1024 * 1024, ';'));
     dialogs.clear();
     qx::setLastWriteCause(qx::WriteCause::DiskFull);
     EXPECT_FALSE(view.GetMapString());
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【GRSDS_MAP.ini】不能读取！")});
+    EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 }
 
 // A data workbook with the enterprise's name in (2, 2) and one investor per row from row 5:

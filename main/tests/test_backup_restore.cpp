@@ -971,6 +971,25 @@ TEST(WholeRestore, AJournalWhoseRemovalTheDiskRefusesUndoesTheRestore) {
     EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
 }
 
+// Once its journal is gone the restore is made: the earlier entries set aside that the disk then
+// refuses to remove do not undo it; they stay until the next start removes them.
+TEST(WholeRestore, EntriesSetAsideThatTheDiskKeepsAfterTheJournalLeaveTheRestoreDone) {
+    Folders f;
+    auto restored = treeOf(f.program);
+    for (const auto &[k, v] : treeOf(f.copy())) restored[k] = v;
+    RestoreResult r;
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Remove, EACCES, QStringLiteral("/.restore-aside/"));
+        r = restoreFolder(f.copy(), f.program);
+        EXPECT_GE(refused.hits(), 1);
+    }
+    EXPECT_TRUE(r.done) << r.why.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(f.program + QStringLiteral("/.restore-aside")));
+    QString why;
+    ASSERT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
+    EXPECT_EQ(treeOf(f.program), restored) << show(treeOf(f.program));
+}
+
 // A restore journal the medium spoiled (empty, cut short, or whole but naming no entries): the next
 // start and a restore both refuse with the failure of the medium, and touch nothing of the folder,
 // the journal kept for a start after the medium is mended.

@@ -387,18 +387,24 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
-// A taxpayer the import adds at the head of the list is chosen too, not the one chosen before.
-TEST_F(LoginTest, ATaxpayerImportedAtTheHeadOfTheListIsChosen) {
-    login->openPackageImport = [this](QWidget *, PackageImportPage p) {
-        imports.push_back(p);
-        addTaxpayer(QStringLiteral("T0"), QStringLiteral("导入的新户"), QStringLiteral("x"));
-    };
+// A taxpayer the import adds at the head of the list, or after the one chosen before, is chosen
+// too, not the one chosen before.
+TEST_F(LoginTest, ATaxpayerImportedAtTheHeadOrAfterTheOneChosenIsChosen) {
     login->FormActivate();
-    login->cxComboBox1->setCurrentIndex(login->cxComboBox1->findText(kT2));
-    login->RzBitBtn3Click();
-    ASSERT_EQ(login->cxComboBox1->findText(QStringLiteral("T0")), 0);
-    EXPECT_EQ(login->cxComboBox1->currentText(), QStringLiteral("T0"));
-    EXPECT_EQ(login->stqymc->text(), QStringLiteral("导入的新户"));
+    for (const QString &added : {QStringLiteral("T0"), QStringLiteral("T4")}) {
+        SCOPED_TRACE(added.toStdString());
+        login->openPackageImport = [this, added](QWidget *, PackageImportPage p) {
+            imports.push_back(p);
+            addTaxpayer(added, QStringLiteral("导入的新户") + added, QStringLiteral("x"));
+        };
+        login->cxComboBox1->setCurrentIndex(login->cxComboBox1->findText(kT2));
+        login->RzBitBtn3Click();
+        ASSERT_GE(login->cxComboBox1->findText(added), 0);
+        EXPECT_EQ(login->cxComboBox1->currentText(), added);
+        EXPECT_EQ(login->stqymc->text(), QStringLiteral("导入的新户") + added);
+    }
+    EXPECT_EQ(login->cxComboBox1->findText(QStringLiteral("T0")), 0);
+    EXPECT_GT(login->cxComboBox1->findText(QStringLiteral("T4")), login->cxComboBox1->findText(kT2));
 }
 
 // The login by the keys alone: Return on the button that has the focus presses it; Return in the
