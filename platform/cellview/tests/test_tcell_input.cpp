@@ -798,6 +798,35 @@ TEST_F(TCellInput, ADraggedBlockMovesByTheStepWithinTheSheetOnly) {
     }
 }
 
+// On a later sheet the cells a dragged block would leave or fill are judged open to input by that
+// sheet: a cell closed there stops the move, though the first sheet leaves the same place open;
+// opened again, the block moves, and the first sheet is left as it was.
+TEST_F(TCellInput, ADraggedBlockOnALaterSheetStopsAtACellClosedThere) {
+    cell.SetAllowDragdrop(true);
+    cell.SetAllowSizeColInGrid(false);   // a press by a cell's edge takes the frame, not the column
+    cell.SetAllowSizeRowInGrid(false);
+    cell.InsertSheet(1, 1);
+    cell.SetCurSheet(1);
+    cell.SetCellString(3, 3, 1, QStringLiteral("a"));
+    cell.SetCellString(4, 3, 0, QStringLiteral("kept"));
+    const auto drag = [&] {
+        cell.MoveToCell(3, 3);
+        const QRect from = cell.cellRect(3, 3);
+        QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+        QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(4, 3).center());
+    };
+    cell.SetCellInput(4, 3, 1, 5);
+    drag();
+    EXPECT_EQ(cell.GetCellString(3, 3, 1), QStringLiteral("a"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 1), QString());
+    cell.SetCellInput(4, 3, 1, 0);
+    drag();
+    EXPECT_EQ(cell.GetCellString(3, 3, 1), QString());
+    EXPECT_EQ(cell.GetCellString(4, 3, 1), QStringLiteral("a"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("kept"));
+    EXPECT_EQ(cell.GetCellString(3, 3, 0), QString());
+}
+
 TEST_F(TCellInput, PasteTakesItsKindFromTheThirdOrTheFifthArgument) {
     cell.SetCellDouble(1, 1, 0, 7);
     cell.SetCellBackColor(1, 1, 0, cell.FindColorIndex(TCell::RGB(241, 243, 250), 1));
@@ -1448,11 +1477,13 @@ TEST_F(TCellInput, TheProgramsClearOnALaterSheetEmptiesTheCodeThere) {
     }
 }
 
-// The operator's change of a declared name on a later sheet empties the code declared for it
-// there, where the first sheet declares another code cell for the same place and holds text in
-// this one: the first sheet keeps all three.
+// The operator's change of a declared name on a later sheet (typed, deleted alone or in a block,
+// pasted over or dragged away) empties the code declared for it there, where the first sheet
+// declares another code cell for the same place and holds text in this one: the first sheet keeps
+// all three.
 TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetEmptiesTheCodeDeclaredThere) {
     cell.SetAllowPaste(true);
+    cell.SetAllowDragdrop(true);
     cell.InsertSheet(1, 1);
     cell.SetDropCodeCell(2, 3, 0, 6, 3);
     cell.SetDropCellName(2, 3, 0, QStringLiteral("cash"), QStringLiteral("01"));
@@ -1470,6 +1501,16 @@ TEST_F(TCellInput, AnOperatorsChangeOnALaterSheetEmptiesTheCodeDeclaredThere) {
         {"Ctrl+V", [&] {
              QApplication::clipboard()->setText(QStringLiteral("bank"));
              QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Delete over a block of it and the cell before", [&] {
+             QTest::keyClick(&cell, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClick(&cell, Qt::Key_Delete);
+         }},
+        {"the name dragged two rows down", [&] {
+             const QRect from = cell.cellRect(2, 3);
+             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 5).center());
+             EXPECT_EQ(cell.GetCellString(2, 5, 1), QStringLiteral("cash"));
          }},
     };
     for (const Case &c : cases) {

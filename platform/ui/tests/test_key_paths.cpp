@@ -365,13 +365,15 @@ TEST_F(KeyPaths, AWindowWideKeyStandsAsideForAFormsOwnKey) {
 
 // A list that takes no typing but holds a control in a cell (a tick) is gone through cell by cell,
 // whatever else its cells show (a label that takes no focus, set last): Tab stays in it until its
-// last cell.
+// last cell. The list after it, with no control, is one stop again: each list is judged by its own.
 TEST_F(KeyPaths, AListWithAControlInACellKeepsTabForItsCells) {
     auto *form = new Form;
     form->add(new QLineEdit, "before");
     auto *list = static_cast<QTableWidget *>(form->add(new QTableWidget(2, 2), "list"));
+    auto *plain = static_cast<QTableWidget *>(form->add(new QTableWidget(2, 2), "plain"));
     form->add(new QLineEdit, "after");
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    plain->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setIndexWidget(list->model()->index(0, 0), new QCheckBox);
     list->setIndexWidget(list->model()->index(1, 1), new QLabel(QStringLiteral("已作废")));
     qx::ui::showInArea(*area, form, false);
@@ -383,7 +385,11 @@ TEST_F(KeyPaths, AListWithAControlInACellKeepsTabForItsCells) {
     EXPECT_EQ(std::make_pair(list->currentRow(), list->currentColumn()), std::make_pair(0, 1));
     list->setCurrentCell(1, 1);
     QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("plain"));
+    plain->setCurrentCell(0, 0);
+    QTest::keyClick(plain, Qt::Key_Tab);
     EXPECT_EQ(focusName(), QStringLiteral("after"));
+    EXPECT_EQ(std::make_pair(plain->currentRow(), plain->currentColumn()), std::make_pair(0, 0));
     delete form->parentWidget();   // its frame in the area
     settle();
 }
