@@ -146,6 +146,13 @@ protected:
         return s;
     }
     QStringList memo() const { return login->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    // The window of a session that logged in, received `transfers` files and then said `said`
+    // before it closed: a refusal follows the session's progress, it does not take its place.
+    static QStringList progressThen(int transfers, const QString &said) {
+        QStringList lines{QStringLiteral("已连接！"), QStringLiteral("登录成功！")};
+        for (int i = 0; i < transfers; ++i) lines << QStringLiteral("开始接收") << QStringLiteral("接收完毕");
+        return lines << said.split(QLatin1Char('\n')) << QStringLiteral("断开连接！");
+    }
     int canUpdate() { return scalar(QStringLiteral("select CanUpdate from UpStatus")).toInt(); }
     QString downloaded(const QString &name) { return qx::programPath(QStringLiteral("download/") + name); }
 
@@ -226,7 +233,7 @@ TEST_F(FtpUpdateTest, ARefusedPackageThatCannotBeRemovedIsSaid) {
         EXPECT_EQ(refused.hits(), 1);
     }
     const QString said = QStringLiteral("升级包不能删除:p.zip\n原因：没有写入权限");
-    EXPECT_TRUE(login->Memo1->toPlainText().contains(said));
+    EXPECT_EQ(memo(), progressThen(2, said));
     QFile log(updateLogPath(qx::programFolder()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
@@ -275,7 +282,7 @@ TEST_F(FtpUpdateTest, ADownloadFolderThatCannotBeMadeIsSaid) {
         EXPECT_FALSE(ran);
         EXPECT_GE(refusals, 1);
         const QString said = QStringLiteral("下载文件夹不能创建:") + folder + QStringLiteral("\n原因：") + c.cause;
-        EXPECT_TRUE(login->Memo1->toPlainText().contains(said)) << login->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(memo(), progressThen(1, said));
         QFile log(updateLogPath(qx::programFolder()));
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -303,8 +310,7 @@ TEST_F(FtpUpdateTest, AnInstalledVersionThatCannotBeReadIsOneLineOfTheLog) {
         EXPECT_GE(failing.hits(), 1);
     }
     const QString words = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！");
-    EXPECT_TRUE(login->Memo1->toPlainText().contains(words + QStringLiteral("\n原因：")))
-        << login->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(memo(), progressThen(1, words + QStringLiteral("\n原因：磁盘读写错误")));
     QFile log(updateLogPath(qx::programFolder()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -328,11 +334,7 @@ TEST_F(FtpUpdateTest, AnUpdateStateThatCannotBeRecordedIsSaid) {
         EXPECT_EQ(full.hits(), 1);
     }
     const QString said = QStringLiteral("升级状态不能保存\n原因：磁盘空间不足");
-    // The refusal follows the session's progress on the window; it does not take its place.
-    EXPECT_EQ(memo(), (QStringList{QStringLiteral("已连接！"), QStringLiteral("登录成功！"), QStringLiteral("开始接收"),
-                                   QStringLiteral("接收完毕"), QStringLiteral("开始接收"), QStringLiteral("接收完毕"),
-                                   QStringLiteral("升级状态不能保存"), QStringLiteral("原因：磁盘空间不足"),
-                                   QStringLiteral("断开连接！")}));
+    EXPECT_EQ(memo(), progressThen(2, said));
     QFile log(updateLogPath(qx::programFolder()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
