@@ -7,6 +7,7 @@
 #include "qx/Gbk.h"
 #include "qx/business/GridSupport.h"
 #include "qx/testing/ProgramFolder.h"
+#include "qx/testing/Support.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QApplication>
@@ -19,28 +20,6 @@
 
 class GridFixture : public BusinessFixture {
 protected:
-    // The warnings Qt prints while it lives (the offscreen platform's note on each dialog it shows
-    // left out: no fault of the program).
-    class WarningCapture {
-    public:
-        WarningCapture() {
-            lines().clear();
-            previous_ = qInstallMessageHandler(&WarningCapture::handler);
-        }
-        ~WarningCapture() { qInstallMessageHandler(previous_); }
-        static QStringList &lines() {
-            static QStringList l;
-            return l;
-        }
-
-    private:
-        static void handler(QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("This plugin does not support")))
-                return;
-            lines() << text;
-        }
-        QtMessageHandler previous_ = nullptr;
-    };
     // The program's real message boxes, each closed once it has taken the focus from the window
     // that was working, as the operator's would; the texts are kept.
     struct ModalDialogs : qx::ui::QtDialogs {

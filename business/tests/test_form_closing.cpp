@@ -42,7 +42,7 @@ protected:
         GridFixture::SetUp();
         area.resize(1000, 700);
         area.show();
-        WarningCapture::lines().clear();
+        qx::testing::QtWarnings::lines().clear();
     }
     SavingReturn *openReturn() {
         SavingReturn *f = openNew<SavingReturn>();
@@ -75,7 +75,7 @@ protected:
     }
     QMdiArea area;
     // Area warnings ("QMdiArea::removeSubWindow: window is not inside workspace") while it lives.
-    WarningCapture warnings;
+    qx::testing::QtWarnings warnings;
 };
 
 TEST_F(FormClosing, WorkbookReturnAsksBeforeDroppingTypedInputWhicheverWayItCloses) {
@@ -124,7 +124,7 @@ TEST_F(FormClosing, WorkbookReturnAsksBeforeDroppingTypedInputWhicheverWayItClos
     EXPECT_EQ(dialogs.messages(), QStringList{ask});
     EXPECT_TRUE(second.isNull());
     EXPECT_TRUE(area.subWindowList().isEmpty());
-    EXPECT_TRUE(WarningCapture::lines().isEmpty()) << WarningCapture::lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qx::testing::QtWarnings::lines().isEmpty()) << qx::testing::QtWarnings::lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FormClosing, PrintOnlyReturnOffersNoSaveButAsksBeforeDropping) {
@@ -186,7 +186,7 @@ TEST_F(FormClosing, GridReturnKeepsTypedFiguresAcrossWindowsAndAsksBeforeClosing
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(area.subWindowList(), QList<QMdiSubWindow *>{theirs});
-    EXPECT_TRUE(WarningCapture::lines().isEmpty()) << WarningCapture::lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qx::testing::QtWarnings::lines().isEmpty()) << qx::testing::QtWarnings::lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FormClosing, GridReturnTypedAndClosedByCtrlF4SavesOnYes) {

@@ -246,7 +246,7 @@ TEST_F(SimpleReturns, RefusingAValueEndsTheEditWithoutAQtWarning) {
         ui::Dialogs *scripted;
         ~RestoreDialogs() { ui::Dialogs::install(scripted); }
     } restore{&dialogs};
-    WarningCapture capture;
+    qx::testing::QtWarnings capture;
     for (const auto &gr : grids) {
         for (bool real : {false, true}) {
             QTableWidget *g = gr.grid;

@@ -7,6 +7,7 @@
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/db/Db.h"
+#include "qx/testing/Support.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -131,12 +132,6 @@ TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
     EXPECT_FALSE(lines[1].contains(QStringLiteral("locked"))) << lines[1].toStdString();
 }
 
-// Qt's warnings said while a handler of `collectWarnings` is installed.
-QStringList g_qtWarnings;
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text) {
-    if (type == QtWarningMsg) g_qtWarnings << text;
-}
-
 // A form that cannot open from the item holding the keys (its opener refuses, or its opening
 // raises) answers no form: the caller is not handed the item as if it were the form, the keys
 // stay on the item, and nothing is tied to the form that is not there (Qt says no warning).
@@ -159,15 +154,14 @@ TEST_F(FormCatalogueTest, AFormThatCannotOpenFromAFocusedItemAnswersNoForm) {
         item->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
         const int before = windows().size();
-        g_qtWarnings.clear();
         QWidget *opened = nullptr;
         {
-            const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
-            const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+            const qx::testing::QtWarnings warnings;
             opened = panel->openForm(QStringLiteral("探针"), formClass);
         }
         EXPECT_EQ(opened, nullptr);
-        EXPECT_TRUE(g_qtWarnings.isEmpty()) << g_qtWarnings.join(QLatin1Char('\n')).toStdString();
+        const QStringList &said = qx::testing::QtWarnings::lines();
+        EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(windows().size(), before);
         EXPECT_EQ(QApplication::focusWidget(), item);
     }

@@ -29,6 +29,7 @@
 #include "qx/qysdshj/Wizard.h"
 #include "qx/qysdsyj/Prepayment.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/Support.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -665,20 +666,11 @@ TEST_F(DeclNavTest, TheAllocationTableIsHiddenAlsoFromAHeadOffice) {
     }
 }
 
-namespace {
-// Warnings of the area while it lives.
-QStringList g_warnings;
-void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text) {
-    if (type != QtDebugMsg) g_warnings << text;
-}
-}  // namespace
-
 // However a form opened (from the panel, reopened or printed from the declaration search, from
 // the statement wizard), "退出" takes its frame along: no empty window stays in the area. A grid
 // return closed by its frame's close button leaves no warning.
 TEST_F(DeclNavTest, EveryWayAFormOpensItsFrameGoesWhenItCloses) {
-    g_warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    const qx::testing::QtWarnings warnings;
     auto noShells = [this] {
         for (QMdiSubWindow *w : windows())
             if (!w->widget()) return false;
@@ -742,8 +734,8 @@ TEST_F(DeclNavTest, EveryWayAFormOpensItsFrameGoesWhenItCloses) {
     EXPECT_EQ(windows().size(), withSearch);
     EXPECT_TRUE(noShells());
 
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_warnings.filter(QStringLiteral("removeSubWindow")).isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+    const QStringList &said = qx::testing::QtWarnings::lines();
+    EXPECT_TRUE(said.filter(QStringLiteral("removeSubWindow")).isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
 }
 
 // The declaration search and the online filing list refresh their dates each time their window

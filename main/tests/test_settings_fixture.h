@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 class SettingsFormTest : public MainFixture {
@@ -56,6 +57,19 @@ protected:
         ctx.SetIfLockInvoiceMakeout_WBZL(0);
         open(true);
         return ctx;
+    }
+    // Backups (of the program folder and of its data alike) go to `place`. Answers where the copy of
+    // the program folder stands there, and the two places a backup or a restore leaves beside it:
+    // the earlier copy set aside, and a copy still being made.
+    struct BackupPlace {
+        QString copy, aside, copying;
+    };
+    BackupPlace backUpIn(const QString &place) {
+        exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
+             {{QStringLiteral("P"), place}});
+        const QString name = QFileInfo(folder->path()).fileName();
+        return {place + QLatin1Char('/') + name, place + QStringLiteral("/.") + name + QStringLiteral(".replaced"),
+                place + QStringLiteral("/.") + name + QStringLiteral(".copying")};
     }
     qx::cellview::TCell &sheet() { return *form->systemParameter; }
     QString taxpayerColumn(const QString &column) {

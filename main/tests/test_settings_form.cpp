@@ -594,9 +594,7 @@ TEST_F(SettingsFormTest, BackupIntoTheProgramFolderItselfFails) {
 TEST_F(SettingsFormTest, ABackupOrRestoreTheDiskRefusesSaysWhyAndKeepsWhatStood) {
     open();
     QTemporaryDir outside;
-    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
-         {{QStringLiteral("P"), outside.path()}});
-    const QString copy = outside.path() + QLatin1Char('/') + QFileInfo(folder->path()).fileName();
+    const QString copy = backUpIn(outside.path()).copy;
     writeFile(copy + QStringLiteral("/OutFile/T1/a.txt"), "backed up");
     writeFile(copy + QStringLiteral("/OutFile/T1/z.txt"), "backed up");
     writeFile(copy + QStringLiteral("/QxClient"), "backed-up program");
@@ -636,16 +634,12 @@ TEST_F(SettingsFormTest, ABackupOrRestoreTheDiskRefusesSaysWhyAndKeepsWhatStood)
 TEST_F(SettingsFormTest, ARestoreFromABackupSetAsideThatCannotComeBackSaysWhy) {
     open();
     QTemporaryDir outside;
-    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
-         {{QStringLiteral("P"), outside.path()}});
-    const QString name = QFileInfo(folder->path()).fileName();
-    const QString copy = outside.path() + QLatin1Char('/') + name;
+    const auto [copy, aside, copying] = backUpIn(outside.path());
     writeFile(copy + QStringLiteral("/OutFile/T1/a.txt"), "backed up");
     writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "today");
     writeFile(folder->file(QStringLiteral("QxClient")), "program");
     form->runningProgramName = [] { return QStringLiteral("QxClient"); };
     form->startProgram = [](const QString &, const QString &) { return true; };
-    const QString aside = outside.path() + QStringLiteral("/.") + name + QStringLiteral(".replaced");
     ASSERT_TRUE(QDir().rename(copy, aside));
     {
         const qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, copy);
@@ -657,7 +651,7 @@ TEST_F(SettingsFormTest, ARestoreFromABackupSetAsideThatCannotComeBackSaysWhy) {
     EXPECT_TRUE(QFileInfo(aside).isDir());
     EXPECT_FALSE(terminationRequested());
 
-    writeFile(outside.path() + QStringLiteral("/.") + name + QStringLiteral(".copying/stale.db"), "left by an earlier backup");
+    writeFile(copying + QStringLiteral("/stale.db"), "left by an earlier backup");
     {
         const qx::testing::FileFault refused(qx::FileStep::Remove, EIO, QStringLiteral("stale.db"));
         form->RzBitBtn2Click();
@@ -674,10 +668,7 @@ TEST_F(SettingsFormTest, ARestoreFromABackupSetAsideThatCannotComeBackSaysWhy) {
 TEST_F(SettingsFormTest, ABackupSetAsideThatCannotComeBackNamesEachCauseOfTheDisk) {
     open();
     QTemporaryDir outside;
-    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
-         {{QStringLiteral("P"), outside.path()}});
-    const QString name = QFileInfo(folder->path()).fileName();
-    const QString aside = outside.path() + QStringLiteral("/.") + name + QStringLiteral(".replaced");
+    const auto [copy, aside, copying] = backUpIn(outside.path());
     writeFile(aside + QStringLiteral("/OutFile/T1/a.txt"), "backed up");
     writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "today");
     form->runningProgramName = [] { return QStringLiteral("QxClient"); };
@@ -688,7 +679,7 @@ TEST_F(SettingsFormTest, ABackupSetAsideThatCannotComeBackNamesEachCauseOfTheDis
         SCOPED_TRACE(error);
         dialogs.clear();
         {
-            const qx::testing::FileFault refused(qx::FileStep::Rename, error, outside.path() + QLatin1Char('/') + name);
+            const qx::testing::FileFault refused(qx::FileStep::Rename, error, copy);
             form->RzBitBtn2Click();
             EXPECT_EQ(refused.hits(), 1);
         }
@@ -707,11 +698,9 @@ TEST_F(SettingsFormTest, ABackupSetAsideThatCannotComeBackNamesEachCauseOfTheDis
 TEST_F(SettingsFormTest, ALeftoverBesideAFileInTheBackupsPlaceIsSaidWithTheDisksCause) {
     open();
     QTemporaryDir outside;
-    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
-         {{QStringLiteral("P"), outside.path()}});
-    const QString name = QFileInfo(folder->path()).fileName();
-    writeFile(outside.path() + QLatin1Char('/') + name, "not a folder");
-    writeFile(outside.path() + QStringLiteral("/.") + name + QStringLiteral(".copying/stale.db"), "left by an earlier backup");
+    const auto [copy, aside, copying] = backUpIn(outside.path());
+    writeFile(copy, "not a folder");
+    writeFile(copying + QStringLiteral("/stale.db"), "left by an earlier backup");
     writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "today");
     form->runningProgramName = [] { return QStringLiteral("QxClient"); };
     form->startProgram = [](const QString &, const QString &) { return true; };

@@ -194,6 +194,25 @@ void failOnWindowMisuse(QtMsgType type, const QMessageLogContext &context, const
 
 }  // namespace
 
+namespace {
+void keepQtWarning(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("This plugin does not support"))) return;
+    QtWarnings::lines() << text;
+}
+}  // namespace
+
+QtWarnings::QtWarnings() {
+    lines().clear();
+    previous_ = qInstallMessageHandler(keepQtWarning);
+}
+
+QtWarnings::~QtWarnings() { qInstallMessageHandler(previous_); }
+
+QStringList &QtWarnings::lines() {
+    static QStringList kept;
+    return kept;
+}
+
 void installTestWatches() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new KeepWorkingFolder);
     previousMessageHandler = qInstallMessageHandler(failOnWindowMisuse);

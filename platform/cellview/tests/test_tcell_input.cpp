@@ -913,11 +913,15 @@ TEST_F(TCellInput, AnUndoneFormulaComesBackInItsOwnCell) {
     cell.InsertSheet(1, 1);
     cell.SetCellDouble(1, 1, 0, 4);
     cell.EnableUndo(1);
-    cell.MoveToCell(2, 5);
-    type(QStringLiteral("=A1*2"));
-    ASSERT_EQ(cell.GetFormula(2, 5, 0), QStringLiteral("A1*2"));
-    cell.MoveToCell(2, 5);
-    type(QStringLiteral("9"));
+    // Types `formula` into a cell of the sheet shown, then a number over it.
+    const auto typeFormulaThenOver = [&](int col, int row, const QString &formula) {
+        cell.MoveToCell(col, row);
+        type(QLatin1Char('=') + formula);
+        ASSERT_EQ(cell.GetFormula(col, row, cell.GetCurSheet()), formula);
+        cell.MoveToCell(col, row);
+        type(QStringLiteral("9"));
+    };
+    ASSERT_NO_FATAL_FAILURE(typeFormulaThenOver(2, 5, QStringLiteral("A1*2")));
     EXPECT_TRUE(cell.GetFormula(2, 5, 0).isEmpty());
     QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(cell.GetFormula(2, 5, 0), QStringLiteral("A1*2"));
@@ -929,11 +933,7 @@ TEST_F(TCellInput, AnUndoneFormulaComesBackInItsOwnCell) {
     cell.SetCellDouble(1, 1, 1, 5);
     cell.SetCellString(3, 6, 0, QStringLiteral("first"));
     cell.SetCurSheet(1);
-    cell.MoveToCell(3, 6);
-    type(QStringLiteral("=A1*3"));
-    ASSERT_EQ(cell.GetFormula(3, 6, 1), QStringLiteral("A1*3"));
-    cell.MoveToCell(3, 6);
-    type(QStringLiteral("9"));
+    ASSERT_NO_FATAL_FAILURE(typeFormulaThenOver(3, 6, QStringLiteral("A1*3")));
     cell.SetCurSheet(0);
     QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(cell.GetFormula(3, 6, 1), QStringLiteral("A1*3"));

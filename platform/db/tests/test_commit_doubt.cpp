@@ -27,15 +27,20 @@ void openWithOld(Connection &c, const QString &path) {
     c.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
 }
 
-// From here on the disk refuses the removal of every journal (EIO): a commit's change stays in the
-// file with the journal of what was there before beside it. StepVfs::disarm() ends it.
-void refuseJournalRemovals() {
+// A commit of `value` whose journal the disk would not remove (EIO): the statement fails, and the
+// change stays in the file with the journal of what was there before beside it.
+void commitLeavingItsJournal(const QString &path, const QString &value) {
+    const StepsInstalled steps;
+    Connection c;
+    c.open(path, QStringLiteral("secret"));
     StepVfs::fail = [](char call) {
         if (call != 'd') return SQLITE_OK;
         errno = EIO;
         return SQLITE_IOERR_DELETE;
     };
     StepVfs::armed = true;
+    EXPECT_THROW(Query(c, QStringLiteral("update T set V=:V")).bind(QStringLiteral("V"), value).exec(), Error);
+    StepVfs::disarm();
 }
 
 // A database of its own folder, keyed with few rounds; no doubt about the disk left from before.
@@ -164,12 +169,7 @@ TEST_F(CommitDoubt, AJournalTheDiskWouldNotRemoveLeavesTheStatementFailed) {
         openWithOld(made, path);
     }
     (void)qx::takeDiskDoubt();
-    const StepsInstalled steps;
-    Connection c;
-    c.open(path, QStringLiteral("secret"));
-    refuseJournalRemovals();
-    EXPECT_THROW(Query(c, QStringLiteral("update T set V='new'")).exec(), Error);
-    StepVfs::disarm();
+    commitLeavingItsJournal(path, QStringLiteral("new"));
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
@@ -187,13 +187,7 @@ TEST_F(CommitDoubt, TheRemovalOfAJournalFoundAndRolledBackIsNoCommit) {
     // A commit whose journal the disk would not remove: the change is in the file, the journal
     // holding what was there before stays beside it.
     const auto leaveJournal = [&] {
-        const StepsInstalled steps;
-        Connection c;
-        c.open(path, QStringLiteral("secret"));
-        refuseJournalRemovals();
-        EXPECT_THROW(Query(c, QStringLiteral("update T set V='lost'")).exec(), Error);
-        StepVfs::disarm();
-        c.close();
+        commitLeavingItsJournal(path, QStringLiteral("lost"));
         (void)qx::takeDiskDoubt();
     };
     // Open (the schema read) before the journal is left: the statements below are the ones that

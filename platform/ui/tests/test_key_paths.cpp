@@ -74,6 +74,21 @@ protected:
         main.activateWindow();
         settle();
     }
+    // Fills `dialog` (over the main window) with `first` and a default button 确定, whose presses
+    // `okPressed` counts, and shows it with `first` focused.
+    void showFocusedBesideADefault(QDialog &dialog, QAbstractButton *first, int &okPressed) {
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *ok = new QPushButton(QStringLiteral("确定"));
+        ok->setDefault(true);
+        layout->addWidget(first);
+        layout->addWidget(ok);
+        QObject::connect(ok, &QAbstractButton::clicked, [&okPressed] { ++okPressed; });
+        dialog.show();
+        settle();
+        first->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+    }
+
     QMainWindow main;
     QMdiArea *area = nullptr;
 };
@@ -398,20 +413,11 @@ TEST_F(KeyPaths, AListWithAControlInACellKeepsTabForItsCells) {
 // button, which Return presses from anywhere else, stays unpressed.
 TEST_F(KeyPaths, ReturnOnAToolButtonOfADialogPressesItAlone) {
     QDialog dialog(&main);
-    auto *layout = new QVBoxLayout(&dialog);
     auto *tool = new QToolButton;
     tool->setFocusPolicy(Qt::StrongFocus);
-    auto *ok = new QPushButton(QStringLiteral("确定"));
-    ok->setDefault(true);
-    layout->addWidget(tool);
-    layout->addWidget(ok);
     int toolPressed = 0, okPressed = 0;
     QObject::connect(tool, &QAbstractButton::clicked, [&] { ++toolPressed; });
-    QObject::connect(ok, &QAbstractButton::clicked, [&] { ++okPressed; });
-    dialog.show();
-    settle();
-    tool->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->hasFocus(); }));
+    ASSERT_NO_FATAL_FAILURE(showFocusedBesideADefault(dialog, tool, okPressed));
     QTest::keyClick(tool, Qt::Key_Return);
     EXPECT_EQ(toolPressed, 1);
     EXPECT_EQ(okPressed, 0);
@@ -426,19 +432,10 @@ TEST_F(KeyPaths, ReturnOnATickBoxOfADialogPressesTheDefaultButton) {
     };
     for (const auto &make : ticks) {
         QDialog dialog(&main);
-        auto *layout = new QVBoxLayout(&dialog);
         QAbstractButton *tick = make();
         SCOPED_TRACE(tick->metaObject()->className());
-        auto *ok = new QPushButton(QStringLiteral("确定"));
-        ok->setDefault(true);
-        layout->addWidget(tick);
-        layout->addWidget(ok);
         int okPressed = 0;
-        QObject::connect(ok, &QAbstractButton::clicked, [&] { ++okPressed; });
-        dialog.show();
-        settle();
-        tick->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tick->hasFocus(); }));
+        ASSERT_NO_FATAL_FAILURE(showFocusedBesideADefault(dialog, tick, okPressed));
         QTest::keyClick(tick, Qt::Key_Return);
         EXPECT_FALSE(tick->isChecked());
         EXPECT_EQ(okPressed, 1);

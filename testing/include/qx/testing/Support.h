@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -87,6 +88,21 @@ int setUnexpectedModalPatience(int ms);
 // under which Qt's warnings of a misused area window or view editor fail the running test; the
 // test programs' main calls it once, after the application object exists.
 void installTestWatches();
+
+// The warnings Qt says while it lives (a warning or worse; the offscreen platform's note on each
+// dialog it shows left out: no fault of the program), kept in `lines()` until the next capture
+// begins; the handler that was there before is put back at its end.
+class QtWarnings {
+public:
+    QtWarnings();
+    ~QtWarnings();
+    QtWarnings(const QtWarnings &) = delete;
+    QtWarnings &operator=(const QtWarnings &) = delete;
+    static QStringList &lines();
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
 
 // Runs `action` as the program runs the operator's input: from the event loop, which then runs
 // until it is about to wait for his next input, so that what the application does when his action
