@@ -10,6 +10,7 @@
 #include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ReadBounds.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -219,7 +220,7 @@ bool writeFilePair(const QString &firstPath, const QByteArray &first, const QStr
 namespace {
 // A layout larger than this is no layout of a return.
 constexpr int kMaxGridRows = 10000;
-constexpr qint64 kMaxLayoutBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxLayoutBytes = qx::bounds::Layout;
 
 QString elementText(const pugi::xml_node &n) { return QString::fromUtf8(n.child_value()); }
 

@@ -2,6 +2,7 @@
 // The grid returns' tests: the business fixture with the shipped grid layouts in the program
 // folder, the declaration month May 2009, and readers of the line files.
 #include "BusinessFixture.h"
+#include "qx/ReadBounds.h"
 
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
@@ -65,7 +66,7 @@ protected:
     // The lines of a file ended by `eol`; "<missing>" when there is no file.
     static QStringList lines(const QString &path, const QByteArray &eol = "\r\n") {
         QByteArray bytes;
-        if (!qx::readFile(path, bytes)) return {QStringLiteral("<missing>")};
+        if (!qx::readFile(path, qx::bounds::StagedFile, bytes)) return {QStringLiteral("<missing>")};
         EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith(eol)) << path.toStdString();
         QStringList l = qx::gbk::decode(bytes).split(QString::fromLatin1(eol));
         l.removeLast();
@@ -73,7 +74,7 @@ protected:
     }
     static QByteArray bytesOf(const QString &path) {
         QByteArray b;
-        return qx::readFile(path, b) ? b : QByteArray("<missing>");
+        return qx::readFile(path, qx::bounds::StagedFile, b) ? b : QByteArray("<missing>");
     }
     void writeOut(const QString &name, const QStringList &l, const char *eol = "\r\n") {
         ASSERT_TRUE(QDir().mkpath(outDir()));

@@ -17,6 +17,7 @@
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 #include "qx/ui/FormStop.h"
+#include "qx/ReadBounds.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -43,7 +44,7 @@ std::function<void(const QString &)> TFrm_SingleParent::openDocument = [](const 
 namespace {
 
 // A help file larger than this is no help of a sheet.
-constexpr qint64 kMaxHelpBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxHelpBytes = bounds::HelpText;
 
 QLabel *linkLabel(const QString &name, QWidget *parent) {
     auto *l = new QLabel(parent);
@@ -392,7 +393,7 @@ void TFrm_SingleParent::hoverLink(QLabel *label, bool over) {
     label->setPalette(p);
     const QString picture = programPath(over ? QStringLiteral("bmp/arrow_blue.bmp") : QStringLiteral("bmp/arrow_purple.bmp"));
     QByteArray bytes;
-    if (QFileInfo::exists(picture) && readFile(picture, bytes)) {
+    if (QFileInfo::exists(picture) && readFile(picture, bounds::Picture, bytes)) {
         QPixmap pm;
         if (pm.loadFromData(bytes)) Image2->setPixmap(pm);
     }

@@ -3,6 +3,7 @@
 // OpenSSL in this program. The library opens its engine and certificates on every call; the
 // direct version loads the certificate and key once, outside the timing.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/certgen/CertGen.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/testing/ProgramFolder.h"
@@ -67,7 +68,7 @@ QByteArray bioBytes(BIO *bio) {
 
 bool directEncrypt(const Setup &s) {
     QByteArray in;
-    if (!qx::readFile(s.plain, in)) return false;
+    if (!qx::readFile(s.plain, qx::bounds::CipherInput, in)) return false;
     BIO *bio = BIO_new_mem_buf(in.constData(), int(in.size()));
     STACK_OF(X509) *certs = sk_X509_new_null();
     sk_X509_push(certs, s.cert);
@@ -85,7 +86,7 @@ bool directEncrypt(const Setup &s) {
 
 bool directDecrypt(const Setup &s) {
     QByteArray der;
-    if (!qx::readFile(s.envelope, der)) return false;
+    if (!qx::readFile(s.envelope, qx::bounds::CipherInput, der)) return false;
     const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
     CMS_ContentInfo *cms = d2i_CMS_ContentInfo(nullptr, &p, long(der.size()));
     if (!cms) return false;

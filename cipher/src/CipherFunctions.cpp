@@ -7,6 +7,7 @@
 #include "qx/Settings.h"
 #include "qx/cipher/CipherSettings.h"
 #include "qx/cipher/QxCipher.h"
+#include "qx/ReadBounds.h"
 
 #include <QFile>
 
@@ -29,7 +30,7 @@ int openClientCertificate(const Engine &engine, Certificate &cert) {
 }
 
 bool readInput(const QString &path, QByteArray &data) {
-    return !path.isEmpty() && qx::readFile(path, data);
+    return !path.isEmpty() && qx::readFile(path, qx::bounds::CipherInput, data);
 }
 
 // The output is written in one piece once everything before it succeeded: an existing file

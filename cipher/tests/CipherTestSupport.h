@@ -2,6 +2,7 @@
 // Shared set-up of the cipher tests: a fresh program folder with the development bureau
 // certificates, a recorder of the library's notices, and file helpers.
 #include "FaultInjection.h"
+#include "qx/ReadBounds.h"
 #include "qx/FileUtil.h"
 #include "qx/certgen/CertGen.h"
 #include "qx/cipher/QxCipher.h"
@@ -50,7 +51,7 @@ protected:
 
     static QByteArray readAll(const Path &p) {
         QByteArray data;
-        return qx::readFile(QFile::decodeName(p.bytes), data) ? data : QByteArray("<missing>");
+        return qx::readFile(QFile::decodeName(p.bytes), qx::bounds::StagedFile, data) ? data : QByteArray("<missing>");
     }
     static void write(const Path &p, const QByteArray &data) {
         ASSERT_TRUE(qx::writeFileAtomic(QFile::decodeName(p.bytes), data));

@@ -63,7 +63,8 @@ qint64 msSinceProcessStart() {
     QFile f(QStringLiteral("/proc/self/stat"));
     // plain read: the system's figures of this process, no file of the program
     if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray stat = f.readAll();
+    // The line is a few hundred bytes: a bound far above it reads it whole.
+    const QByteArray stat = f.read(4096);
     // Field 22 (start time in clock ticks since boot) counts from the end of the command name.
     const int close = stat.lastIndexOf(')');
     if (close < 0) return -1;

@@ -1,5 +1,6 @@
 // Booking one number out of a stock book of 10,000 ranges, as every invoice save does.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceCommon.h"
@@ -26,7 +27,7 @@ struct Fixture {
     Fixture() {
         // The taxpayer's invoice database is a copy of the fresh one; without it there is nothing to measure.
         QByteArray fresh;
-        if (!qx::readFile(folder.file(QStringLiteral("DB/Tax_Invoice.db")), fresh) ||
+        if (!qx::readFile(folder.file(QStringLiteral("DB/Tax_Invoice.db")), qx::bounds::StagedFile, fresh) ||
             !qx::writeFileAtomic(folder.file(QStringLiteral("DB/Tax_Invoice_BENCH0001.db")), fresh))
             std::abort();
         dm = std::make_unique<TDM_DB>();

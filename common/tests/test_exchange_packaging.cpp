@@ -1,5 +1,6 @@
 // Packing of the exchange: zip, envelope for the bureau, Base64, and the bureau's signed answers.
 #include "exchange_fixture.h"
+#include "qx/ReadBounds.h"
 
 #include "qx/Base64.h"
 #include "qx/FileUtil.h"
@@ -105,8 +106,8 @@ TEST(ExchangeZip, Zip2FileUnpacksAndRemovesTheArchive) {
     EXPECT_EQ(Zip2File(zipPath, dest), 1);
     EXPECT_FALSE(QFileInfo::exists(zipPath));
     QByteArray a, b;
-    ASSERT_TRUE(qx::readFile(dest + QStringLiteral("/a.txt"), a));
-    ASSERT_TRUE(qx::readFile(dest + QStringLiteral("/b.txt"), b));
+    ASSERT_TRUE(qx::readFile(dest + QStringLiteral("/a.txt"), qx::bounds::StagedFile, a));
+    ASSERT_TRUE(qx::readFile(dest + QStringLiteral("/b.txt"), qx::bounds::StagedFile, b));
     EXPECT_EQ(a, "A");
     EXPECT_EQ(b, "new");
 
@@ -127,7 +128,7 @@ TEST(ExchangeZip, File2ZipStoresBareNames) {
     const QString zipPath = dir.filePath(QStringLiteral("list.zip"));
     ASSERT_TRUE(File2Zip({dir.filePath(QStringLiteral("x/one.xml")), dir.filePath(QStringLiteral("y/two.xml"))}, zipPath));
     QByteArray zip;
-    ASSERT_TRUE(qx::readFile(zipPath, zip));
+    ASSERT_TRUE(qx::readFile(zipPath, qx::bounds::StagedFile, zip));
     EXPECT_EQ(unzipOne(zip, QStringLiteral("one.xml")), "1");
     EXPECT_EQ(unzipOne(zip, QStringLiteral("two.xml")), "2");
     EXPECT_FALSE(File2Zip({dir.filePath(QStringLiteral("missing.xml"))}, zipPath + QStringLiteral("2")));
@@ -226,7 +227,7 @@ TEST_F(ExchangePacking, VerifySignFileUnpacksOnlyInsideItsFolder) {
     ASSERT_TRUE(writeSigned({{QStringLiteral("a.xml"), "A", false}, {QStringLiteral("d/b.xml"), "B", false}}));
     ASSERT_TRUE(VerifySignFile(signedFile, dest));
     QByteArray b;
-    ASSERT_TRUE(qx::readFile(dest + QStringLiteral("/d/b.xml"), b));
+    ASSERT_TRUE(qx::readFile(dest + QStringLiteral("/d/b.xml"), qx::bounds::StagedFile, b));
     EXPECT_EQ(b, "B");
 
     ASSERT_TRUE(writeSigned({{QStringLiteral("c.xml"), "C", false}, {QStringLiteral("../escape.xml"), "E", false}}));

@@ -8,6 +8,7 @@
 
 #include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
+#include "qx/ReadBounds.h"
 #include "qx/Settings.h"
 
 #include <QFile>
@@ -475,4 +476,30 @@ TEST(CommonClassText, ListsTextsAndDates) {
     TCommonClass::fGetHelpContent(h, QStringLiteral("1【2【3【4【5【6【7【8"), QStringLiteral("【"));
     EXPECT_EQ(h.F6, QStringLiteral("6"));
     EXPECT_EQ(h.F7, QStringLiteral("7【8"));
+}
+
+// A version file past its bound is refused by its name before it is read (its opening is the one
+// read step); one at its bound gives its version.
+TEST(CommonClassVersion, AVersionFilePastItsBoundIsRefusedByItsNameBeforeItIsRead) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("CurrentVersion.ini"));
+    const auto versionFileOf = [](qint64 size) {
+        QByteArray all("[CurrentVersion]\nvalue=3.3.10\n");
+        all += QByteArray(size - all.size(), ';');
+        return all;
+    };
+    ASSERT_TRUE(qx::writeFileAtomic(file, versionFileOf(qx::bounds::VersionFile + 1)));
+    {
+        const qx::testing::FileFault steps(qx::FileStep::Read, 0, QStringLiteral("CurrentVersion.ini"));  // counts, fails none
+        try {
+            (void)TCommonClass::fsGetCurrentVersion(file);
+            ADD_FAILURE() << "the file was read";
+        } catch (const qx::ReadError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：文件过大"));
+        }
+        EXPECT_EQ(steps.hits(), 1);
+    }
+    ASSERT_TRUE(qx::writeFileAtomic(file, versionFileOf(qx::bounds::VersionFile)));
+    EXPECT_EQ(TCommonClass::fsGetCurrentVersion(file), QStringLiteral("3.3.10"));
+    qx::clearLastWriteCause();
 }

@@ -3,8 +3,10 @@
 #include "test_package_fixture.h"
 
 #include "qx/Base64.h"
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/IniFile.h"
+#include "qx/ReadBounds.h"
 #include "qx/Settings.h"
 #include "qx/common/InvoiceDataInit.h"
 #include "qx/common/LineFiles.h"
@@ -734,7 +736,7 @@ TEST_F(BuiltProgramVersion, BothProgramFoldersCarryItAndTheSamplePackageImportsW
     ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(version).hasMatch()) << version.toStdString();
     for (const QString &dir : {qx::testing::distDir(), qx::testing::distDir() + QStringLiteral("/../dist-second")}) {
         qx::IniFile ini;
-        ASSERT_TRUE(ini.loadFile(dir + QStringLiteral("/CurrentVersion.ini"))) << dir.toStdString();
+        ASSERT_TRUE(ini.loadFile(dir + QStringLiteral("/CurrentVersion.ini"), qx::bounds::VersionFile)) << dir.toStdString();
         EXPECT_EQ(ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")), version) << dir.toStdString();
     }
 

@@ -2,6 +2,7 @@
 // line files of the open batch -> FILELOG.dat, trans.dat and the container <QYBH>_trans.drg; the
 // batch mark; the refusals while a check fails.
 #include "test_decl_export_fixture.h"
+#include "qx/ReadBounds.h"
 
 #include "qx/db/PendingSave.h"
 #include "qx/testing/FailedReads.h"
@@ -196,7 +197,7 @@ TEST_F(DeclExportTest, AnEarlierContainerThatCannotBeRemovedFailsAnExportWithNoF
         EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoPermission);
     }
     QByteArray kept;
-    ASSERT_TRUE(qx::readFile(drg(), kept));
+    ASSERT_TRUE(qx::readFile(drg(), qx::bounds::StagedFile, kept));
     EXPECT_EQ(kept, QByteArray("earlier"));
     EXPECT_TRUE(saveBatchContainer({}, drg(), qybh(), batchId(), QStringLiteral("001")));
     EXPECT_FALSE(QFile::exists(drg()));

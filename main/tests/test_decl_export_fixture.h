@@ -4,6 +4,7 @@
 // approval, an open declaration batch, and helpers that write saved workbooks, grid-return line
 // files and invoices.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Zip.h"
@@ -134,7 +135,7 @@ protected:
     }
     static QByteArray read(const QString &path) {
         QByteArray b;
-        return qx::readFile(path, b) ? b : QByteArray("<missing>");
+        return qx::readFile(path, qx::bounds::StagedFile, b) ? b : QByteArray("<missing>");
     }
 
     // ---- the invoice database of the taxpayer, its lock row (open) and its approval

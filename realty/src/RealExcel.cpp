@@ -11,6 +11,7 @@
 #include "qx/realty/RealBuyer.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,7 @@ bool BuyerWorkbookLayout::load(const QString &path, BuyerWorkbookLayout &out, QS
     };
     // A layout that cannot be read leaves its cause for the export's message.
     QByteArray bytes;
-    if (!readFile(path, bytes)) return fail(QStringLiteral("the layout %1 cannot be read").arg(path));
+    if (!readFile(path, bounds::Layout, bytes)) return fail(QStringLiteral("the layout %1 cannot be read").arg(path));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (!doc.isObject()) return fail(QStringLiteral("the layout is not a JSON object: %1").arg(error.errorString()));
@@ -346,7 +347,7 @@ bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector
         return false;
     }
     QByteArray bytes;
-    const bool placed = readFile(partial, bytes) && writeFileAtomic(target, bytes);
+    const bool placed = readFile(partial, bounds::StagedFile, bytes) && writeFileAtomic(target, bytes);
     (void)QFile::remove(partial);  // dropped: it lies in the process's temporary folder
     if (!placed) {
         if (why) *why = QStringLiteral("the workbook cannot be saved as %1").arg(target);

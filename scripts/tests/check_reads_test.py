@@ -35,6 +35,19 @@ CASES = [
     ("the system's open for writing, O_RDONLY in the next statement",
      "const int out = ::open(path, O_WRONLY | O_CREAT, 0644); int flags = O_RDONLY;", True),
     ("a member named open with O_RDONLY in a comment", "f.open(QIODevice::WriteOnly);  // not O_RDONLY", True),
+    ("a device read whole", "const QByteArray all = f.readAll();", False),
+    ("a device read whole through a pointer", "const QByteArray all = reply -> readAll( );", False),
+    ("a device read whole with its reason", "text = buffer.readAll();  // plain read: a buffer in memory, no file", True),
+    ("a device read up to a bound", "const QByteArray head = f.read(4096);", True),
+    ("readAll in a string", "log(\"f.readAll()\");", True),
+    ("a whole read with the bound of its kind", "ok = qx::readFile(path, bounds::SettingsFile, data);", True),
+    ("a whole read with a bound from a setting", "ok = readFile(dir(a, b), limits.maxTotalBytes, data);", True),
+    ("a whole read with a negative bound", "ok = qx::readFile(path, -1, data);", False),
+    ("a whole read with a negative bound after a path made by calls", "ok = readFile(in(folder, name), - 1, data);", False),
+    ("a needed file with a negative bound", "const QByteArray b = readNeededFile(path, -1, words);", False),
+    ("an INI file loaded with the largest bound", "ok = ini.loadFile(path, std::numeric_limits<qint64>::max());", False),
+    ("an INI file loaded with its bound", "ok = ini->loadFile(path, bounds::OtherIniFile, Encoding::Gbk);", True),
+    ("a function of another name ending in readFile", "ok = myreadFile(path, -1, data);", True),
 ]
 
 
@@ -47,6 +60,19 @@ class CheckReads(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertEqual(out.splitlines()[0], "lib/src/a.cpp:2: a file opened for reading by the system call outside "
                                               "the file layer: const int fd = ::open(path, O_RDONLY);")
+
+    def test_a_whole_read_whose_call_spans_lines_is_said_at_its_first_line(self):
+        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with(
+            "const QByteArray b = qx::readNeededFile(\n        path,\n        -1, words);")})
+        self.assertEqual(code, 1, out)
+        self.assertEqual(out.splitlines()[0], "lib/src/a.cpp:2: a whole read given a bound that admits any size: "
+                                              "const QByteArray b = qx::readNeededFile(")
+
+    def test_the_file_layers_own_reads_are_checked_for_bounds_too(self):
+        code, out = run_over_tree(SCRIPT, {"platform/db/src/FileLayer.cpp": function_with("QByteArray b = f.readAll();"),
+                                           "platform/db/CMakeLists.txt": "# a target\n"})
+        self.assertEqual(code, 1, out)
+        self.assertIn("platform/db/src/FileLayer.cpp:2: a device read whole with no bound", out)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include "qx/Settings.h"
 #include "qx/cell/Style.h"
 #include "qx/cell/Workbook.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,7 +274,7 @@ int DeleteTaskFile(const QString &path) {
 int RunUpdateTask(const QString &programFile) {
     const QString versionPath = qx::programFolder() + QLatin1Char('/') + QLatin1String(kVersionFile);
     QByteArray versionText;
-    if (!QFileInfo(versionPath).isFile() || !qx::readFile(versionPath, versionText)) return 0;
+    if (!QFileInfo(versionPath).isFile() || !qx::readFile(versionPath, qx::bounds::VersionFile, versionText)) return 0;
     qx::IniFile version;
     // A version file that does not parse says no ready version, as one that cannot be read.
     if (!version.loadData(versionText)) return 0;

@@ -5,6 +5,7 @@
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/ReadBounds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ namespace qx::common {
 namespace {
 
 const char *const kHelpKeyword = "HelpKeyword";
-constexpr qint64 kMaxPolicyBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxPolicyBytes = bounds::HelpText;
 // Searching again from the start after each replacement can only grow so far on real texts; a
 // text that keeps producing new occurrences stops here.
 constexpr int kMaxReplacements = 100000;

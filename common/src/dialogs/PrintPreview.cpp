@@ -13,6 +13,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ReadBounds.h"
 
 #include <QShowEvent>
 #include <QFile>
@@ -33,8 +34,6 @@ namespace qx::common {
 TFrm_BBView *Frm_BBView = nullptr;
 
 namespace {
-
-constexpr qint64 kMaxMapBytes = 1024 * 1024;
 
 QString decodeText(QByteArray data) {
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
@@ -83,7 +82,7 @@ PrintCellRef parsePrintCellRef(const QString &line, int row) {
 
 bool readPrintCellMap(const QString &path, QStringList &source, QStringList &target) {
     QByteArray bytes;
-    if (QFileInfo(path).size() > kMaxMapBytes || !readFile(path, bytes)) return false;
+    if (!readFile(path, bounds::CellMap, bytes)) return false;
     const QString text = decodeText(bytes);
     source.clear();
     target.clear();

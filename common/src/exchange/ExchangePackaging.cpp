@@ -6,8 +6,10 @@
 #include "qx/TempDir.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ReadBounds.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <functional>
 #include <QDir>
 #include <QFile>
@@ -57,7 +59,7 @@ QByteArray verifySignedBytes(const QByteArray &signedText) {
     if (verified == QXCIPHER_NO_OUTPUT && qx::lastWriteCause() != qx::WriteCause::None) throwWriteFailure();
     if (verified != QXCIPHER_OK) throw ExchangeError("the bureau's signature does not hold");
     QByteArray zip;
-    if (!qx::readFile(out, zip)) throw ExchangeError("the signed content cannot be read");
+    if (!qx::readFile(out, qx::bounds::StagedFile, zip)) throw ExchangeError("the signed content cannot be read");
     // Nothing signed is no archive: it cannot be opened, like any other content that does not unpack.
     if (zip.isEmpty()) throw ExchangeError("the signed content is empty");
     return zip;
@@ -121,7 +123,7 @@ QByteArray encipherArchive(const QByteArray &zip) {
     if (result == QXCIPHER_NO_OUTPUT && qx::lastWriteCause() != qx::WriteCause::None) throwWriteFailure();
     if (result != QXCIPHER_OK) throw PackRefusal(envelopeFailureCause(result));
     QByteArray enveloped;
-    if (!qx::readFile(objFile, enveloped)) throw PackRefusal(qx::causeText(qx::lastWriteCause()));
+    if (!qx::readFile(objFile, qx::bounds::StagedFile, enveloped)) throw PackRefusal(qx::causeText(qx::lastWriteCause()));
     return RemoveSpaceFromStr(qx::base64::encode(enveloped));
 }
 
@@ -158,6 +160,13 @@ UnpackLimits UnpackLimits::fromSettings() {
     const int entries = qx::Settings::intValue(SettingsSection, QStringLiteral("MaxUnpackedEntries"), limits.maxEntries);
     if (entries > 0) limits.maxEntries = entries;
     return limits;
+}
+
+qint64 MaxPackageBytes() {
+    bool ok = false;
+    const qint64 max = qx::Settings::value(SettingsSection, QStringLiteral("MaxPackageBytes")).toLongLong(&ok);
+    // No more than the cipher library reads whole: a larger setting would only move the refusal there.
+    return ok && max > 0 ? std::min(max, qx::bounds::CipherInput) : qx::bounds::PackageFile;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,7 +242,7 @@ QByteArray RemoveSpaceFromStr(const QByteArray &text) {
 bool VerifySignFile(const QString &signedFile, const QString &destDir) {
     try {
         QByteArray signedText;
-        if (!qx::readFile(signedFile, signedText)) return false;
+        if (!qx::readFile(signedFile, MaxPackageBytes(), signedText)) return false;
         const QByteArray zip = verifySignedBytes(signedText);
         std::vector<zipmem::Entry> entries;
         if (!zipmem::read(zip, entries, UnpackLimits::fromSettings())) return false;
@@ -269,16 +278,18 @@ void Stream2String(QBuffer &stream, QByteArray &text) {
     // plain read: a buffer in memory, no file
     if (!stream.isOpen()) stream.open(QIODevice::ReadWrite);
     stream.seek(0);
-    text = stream.readAll();
+    text = stream.readAll();  // plain read: a buffer in memory, no file
     stream.seek(0);
 }
 
 bool File2Zip(const QStringList &fileList, const QString &zipPath) {
     std::vector<zipmem::Entry> entries;
+    // A member larger than an archive may unpack to could never be read back.
+    const qint64 maxMember = UnpackLimits::fromSettings().maxTotalBytes;
     for (const QString &path : fileList) {
         zipmem::Entry e;
         e.name = QFileInfo(path).fileName();
-        if (!qx::readFile(path, e.data)) return false;
+        if (!qx::readFile(path, maxMember, e.data)) return false;
         entries.push_back(std::move(e));
     }
     try {
@@ -292,7 +303,7 @@ bool File2Zip(const QStringList &fileList, const QString &zipPath) {
 int Zip2File(const QString &zipPath, const QString &destDir) {
     if (!QFileInfo(zipPath).isFile()) return -1;
     QByteArray zip;
-    if (!qx::readFile(zipPath, zip)) return 0;
+    if (!qx::readFile(zipPath, MaxPackageBytes(), zip)) return 0;
     std::vector<zipmem::Entry> entries;
     if (!zipmem::read(zip, entries, UnpackLimits::fromSettings())) return 0;
     if (!zipmem::extract(entries, destDir)) return 0;
@@ -314,7 +325,7 @@ QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName) {
 
 QByteArray Zip2Base64String(const QString &fileName) {
     QByteArray data;
-    if (!qx::readFile(fileName, data)) return {};
+    if (!qx::readFile(fileName, qx::bounds::StagedFile, data)) return {};
     return RemoveSpaceFromStr(qx::base64::encode(data));
 }
 

@@ -3,6 +3,7 @@
 
 #include "qx/Gbk.h"
 #include "qx/cell/SheetOps.h"
+#include "qx/common/ExchangePackaging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,7 +115,7 @@ void TZbTaxXml::ClearRoot() {
 bool TZbTaxXml::LoadFromFile(const QString &path) {
     if (!QFileInfo(path).isFile()) return false;
     QByteArray bytes;
-    if (!readFile(path, bytes)) return false;
+    if (!readFile(path, UnpackLimits::fromSettings().maxTotalBytes, bytes)) return false;
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0) bytes.truncate(nul);
     return ReadFromBytes(bytes);

@@ -9,6 +9,7 @@
 #include "qx/cell/Value.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/common/ConvertError.h"
+#include "qx/ReadBounds.h"
 
 #include <QRegularExpression>
 
@@ -17,8 +18,6 @@
 namespace qx::common {
 
 namespace {
-
-constexpr qint64 kMaxMapBytes = 8 * 1024 * 1024;
 
 // Maps written on the bureau's side declare GBK; pugixml reads only the Unicode encodings, so
 // such a file is turned into UTF-8 first.
@@ -88,7 +87,7 @@ TCellPos::TCellPos(const QString &mapFile, cell::SheetOps *cell) : map_(std::mak
     const QString path = mapPath(mapFile);
     // A name that is no plain file name names no map of cellpos/.
     if (path.isEmpty()) throw ReadError(mapFile, WriteCause::NoFile, words);
-    QByteArray data = readNeededFile(path, kMaxMapBytes, words);
+    QByteArray data = readNeededFile(path, bounds::CellMap, words);
     if (declaresGbk(data)) data = gbk::decode(data).toUtf8();
     const pugi::xml_parse_result r =
         map_->doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default, pugi::encoding_utf8);

@@ -3,6 +3,7 @@
 
 #include "qx/Gbk.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/ExchangePackaging.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -52,7 +53,7 @@ bool loadXmlBytes(QByteArray bytes, pugi::xml_document &doc, QString *error) {
 
 bool loadXmlFile(const QString &path, pugi::xml_document &doc, QString *error) {
     QByteArray bytes;
-    if (!readFile(path, bytes)) {
+    if (!readFile(path, UnpackLimits::fromSettings().maxTotalBytes, bytes)) {
         doc.reset();
         if (error) *error = withCause(QStringLiteral("文件不能读取"), lastWriteCause());
         return false;

@@ -4,6 +4,7 @@
 #include "qx/IniFile.h"
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
+#include "qx/ReadBounds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ namespace qx::common {
 namespace {
 
 // CurrentVersion.ini holds one short section.
-constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
+constexpr qint64 kMaxVersionFileBytes = bounds::VersionFile;
 
 db::Connection &con() { return DM_DB->AC_CON(); }
 

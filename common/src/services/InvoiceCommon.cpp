@@ -13,6 +13,7 @@
 #include "qx/common/TaxpayerId.h"
 #include "qx/ui/Dialogs.h"
 #include "services/InvoiceInternal.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -491,7 +492,7 @@ bool TInvoiceCommonClass::SaveStrToTextFile(const QString &text, const QString &
 
 QString TInvoiceCommonClass::LoadStrFromTextFile(const QString &path) {
     QByteArray data;
-    if (!readFile(path, data)) return {};
+    if (!readFile(path, bounds::LogText, data)) return {};
     return QString::fromUtf8(data);
 }
 

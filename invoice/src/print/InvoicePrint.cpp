@@ -9,6 +9,7 @@
 #include "qx/invoice/PrintHint.h"
 #include "qx/invoice/RawPrint.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ReadBounds.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -128,7 +129,7 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice_Hint_JSJD() { return PrintInvoice_JS
 
 bool Tfm_InvoiceMakeOutParent::GetDecStrFromImange(const QString &fileName, QString &text) {
     QByteArray bytes;
-    if (!readFile(fileName, bytes)) return false;
+    if (!readFile(fileName, bounds::Picture, bytes)) return false;
     text.clear();
     for (unsigned char b : bytes) text += QStringLiteral(" %1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
     return true;

@@ -8,6 +8,7 @@
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
 #include "qx/common/TaxpayerId.h"
+#include "qx/ReadBounds.h"
 
 #include <QFile>
 
@@ -65,7 +66,7 @@ QString readDevelopmentKeyTaxpayerId() {
         const QString file = Settings::value(kSection, QStringLiteral("File")).trimmed();
         if (!file.isEmpty() && isSafeFileName(file)) {
             QByteArray bytes;
-            if (readFile(programPath(file), bytes)) id = QString::fromUtf8(bytes.left(256).split('\n').value(0)).trimmed();
+            if (readFile(programPath(file), bounds::LineFile, bytes)) id = QString::fromUtf8(bytes.left(256).split('\n').value(0)).trimmed();
         }
     }
     return common::isValidTaxpayerId(id) ? id : kNoKey;

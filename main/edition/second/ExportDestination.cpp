@@ -37,7 +37,7 @@ bool isRemovable(const QStorageInfo &v) {
     for (QString disk = dev; !disk.isEmpty(); disk.chop(1)) {
         QFile f(QStringLiteral("/sys/block/") + disk + QStringLiteral("/removable"));
         // plain read: the system's description of a disk, no file of the program
-        if (f.open(QIODevice::ReadOnly)) return f.readAll().trimmed() == "1";
+        if (f.open(QIODevice::ReadOnly)) return f.read(64).trimmed() == "1";  // the file is "0" or "1" and a line end
     }
     return false;
 }

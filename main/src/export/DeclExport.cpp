@@ -21,6 +21,7 @@
 #include "qx/main/DeclExportChecks.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,7 +311,7 @@ bool TDeclarationPackage::fnbSetFileList(const QString &folder, const QString &k
     // The copy replaces the member in one step; a failed copy would leave an older month's file
     // to travel in its place, so it stops the export.
     QByteArray bytes;
-    if (!readFile(monthFile(folder, kind, monthText), bytes) || !writeFileAtomic(member, bytes)) {
+    if (!readFile(monthFile(folder, kind, monthText), bounds::StagedFile, bytes) || !writeFileAtomic(member, bytes)) {
         ui::dialogs().warn(qx::withCause(kind + QStringLiteral("导出失败"), qx::lastWriteCause()));
         return false;
     }

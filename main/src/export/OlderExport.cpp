@@ -9,6 +9,7 @@
 #include "qx/ui/Dialogs.h"
 #include "qx/db/Db.h"
 #include "qx/WriteFailure.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,7 +121,7 @@ QString writeOlderDeclarationExport(const QStringList &values, const common::TTr
     auto copy = [&](const QString &kind) -> QString {
         QByteArray bytes;
         const QString member = work.filePath(kind + QStringLiteral(".dat"));
-        if (!readFile(monthFilePath(source, kind, monthText), bytes) || !writeFileAtomic(member, bytes))
+        if (!readFile(monthFilePath(source, kind, monthText), bounds::StagedFile, bytes) || !writeFileAtomic(member, bytes))
             return failedWith(kind == kBranchTable ? QStringLiteral("汇总纳税分支机构企业所得税分配表导出失败")
                                                    : kind + QStringLiteral("导出失败"));
         log += (kind + QStringLiteral(".dat\n")).toLatin1();

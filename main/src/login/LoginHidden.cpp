@@ -11,6 +11,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
 #include "qx/main/UpdateCheck.h"
+#include "qx/ReadBounds.h"
 
 #include <QDate>
 #include <QDir>
@@ -56,7 +57,7 @@ void TfrmMain::PGetConfigData() {
     SFXXWLQY = 0;
     HJQYLX = 1;
     QByteArray bytes;
-    if (!readFile(programPath(QStringLiteral("FILEDESK.ini")), bytes)) return;
+    if (!readFile(programPath(QStringLiteral("FILEDESK.ini")), bounds::OtherIniFile, bytes)) return;
     IniFile ini;
     if (!loadIni(ini, bytes)) return;
     const QString section = QStringLiteral("CONFIGDATA");

@@ -1,6 +1,7 @@
 #include "qx/main/FileOps.h"
 
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -367,7 +368,7 @@ bool writeJournal(const QString &folder, const RestoreJournal &j) {
 
 bool readJournal(const QString &folder, RestoreJournal &j) {
     QByteArray bytes;
-    if (!qx::readFile(in(folder, kRestoreJournal), bytes)) return false;
+    if (!qx::readFile(in(folder, kRestoreJournal), qx::bounds::RestoreJournal, bytes)) return false;
     const QJsonObject o = QJsonDocument::fromJson(bytes).object();
     if (!o.contains(QStringLiteral("entries"))) {
         qx::setLastWriteCause(qx::WriteCause::DeviceError);  // written whole, so only a failed medium spoils it

@@ -10,6 +10,7 @@
 #include "qx/Zip.h"
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
+#include "qx/ReadBounds.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -28,7 +29,7 @@ namespace {
 
 const QString kSection = QStringLiteral("Update");
 // CurrentVersion.ini holds one section of one key.
-constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
+constexpr qint64 kMaxVersionFileBytes = bounds::VersionFile;
 
 std::mutex &logMutex() {
     static std::mutex m;
@@ -64,7 +65,7 @@ bool copyOneFile(const QString &src, const QString &dst) {
     const QString part = dst + QStringLiteral(".qxpart");
     (void)QFile::remove(part);  // dropped: the whole write below takes the place of a part file that stays
     QByteArray bytes;
-    if (!readFile(src, bytes) || !writeFileAtomic(part, bytes)) return false;
+    if (!readFile(src, bounds::UpdateFile, bytes) || !writeFileAtomic(part, bytes)) return false;
     // dropped: the copy is whole; a later copy replaces it by a rename, which needs no write permission on it
     (void)QFile::setPermissions(part, QFile::permissions(src) | QFileDevice::WriteOwner);
     // The copy is on the disk, under its name, before the next step counts on it; the rename puts
@@ -242,7 +243,7 @@ QString updaterName(const QString &folder) {
     const QString path = folder + QStringLiteral("/updateExeName.ini");
     if (!QFileInfo::exists(path)) return {};
     IniFile ini;
-    if (!ini.loadFile(path)) return {};
+    if (!ini.loadFile(path, bounds::OtherIniFile)) return {};
     return ini.value(QStringLiteral("UpdateExeName"), QStringLiteral("value")).trimmed();
 }
 

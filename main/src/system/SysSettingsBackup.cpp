@@ -14,6 +14,7 @@
 #include "qx/main/FileOps.h"
 #include "qx/main/Shell.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,7 +229,7 @@ void TManaUpgradePage::RzBitBtn11Click() {
         }
         if (form_.runPackage) form_.runPackage(package, unpackFolder, timeoutMs);
         IniFile ini;
-        if (!QFileInfo::exists(description) || !ini.loadFile(description, IniFile::Encoding::Gbk)) {
+        if (!QFileInfo::exists(description) || !ini.loadFile(description, bounds::OtherIniFile, IniFile::Encoding::Gbk)) {
             dlg.showMessage(QStringLiteral("升级信息读取失败，请重试"));
             return;
         }

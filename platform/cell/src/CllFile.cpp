@@ -720,7 +720,7 @@ int Workbook::openFile(const QString &path, const QString &password) {
         return OpenCode::Damaged;
     }
     QByteArray bytes;
-    if (!qx::readFile(path, bytes)) {
+    if (!qx::readFile(path, kMaxFileBytes, bytes)) {
         openCause_ = qx::lastWriteCause();
         return OpenCode::FileMissing;
     }

@@ -994,7 +994,7 @@ int Workbook::addImage(const QString &file) {
     QFileInfo fi(file);
     if (!fi.isFile() || fi.size() > kMaxImageBytes) return -1;
     QByteArray data;
-    if (!qx::readFile(file, data)) return -1;
+    if (!qx::readFile(file, kMaxImageBytes, data)) return -1;
     return addImageData(data);
 }
 

@@ -1,6 +1,7 @@
 // The .cll file: every property survives a save and an open, passwords, damaged and hostile
 // files, and a save that fails keeps the previous file.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/cell/Workbook.h"
 
 #include <QDir>
@@ -165,7 +166,7 @@ TEST_F(CllFile, EveryPropertySurvivesSaveAndOpen) {
     }
     // an encrypted file carries no readable text
     QByteArray raw;
-    ASSERT_TRUE(qx::readFile(path(QStringLiteral("a.cll")), raw));
+    ASSERT_TRUE(qx::readFile(path(QStringLiteral("a.cll")), qx::bounds::StagedFile, raw));
     EXPECT_FALSE(raw.contains(QStringLiteral("主表").toUtf8()));
     EXPECT_FALSE(raw.contains("qx-cll"));
 }
@@ -373,7 +374,7 @@ TEST_F(CllFile, PasswordsAndFailureCodes) {
     EXPECT_TRUE(other.fileName().isEmpty());
 
     QByteArray raw;
-    ASSERT_TRUE(qx::readFile(path(QStringLiteral("e.cll")), raw));
+    ASSERT_TRUE(qx::readFile(path(QStringLiteral("e.cll")), qx::bounds::StagedFile, raw));
     auto decodeWith = [&](QByteArray bytes, const QString &pw) {
         Workbook w;
         return w.decode(bytes, pw);
@@ -410,7 +411,7 @@ TEST_F(CllFile, AFailedSaveLeavesThePreviousFile) {
     const QString p = path(QStringLiteral("keep.cll"));
     ASSERT_EQ(wb.saveFile(p), SaveCode::Saved);
     QByteArray before;
-    ASSERT_TRUE(qx::readFile(p, before));
+    ASSERT_TRUE(qx::readFile(p, qx::bounds::StagedFile, before));
 
     // make writing fail half-way: a file size limit below the new document's size
     Workbook big;
@@ -427,7 +428,7 @@ TEST_F(CllFile, AFailedSaveLeavesThePreviousFile) {
     EXPECT_LT(code, 1);
 
     QByteArray after;
-    ASSERT_TRUE(qx::readFile(p, after));
+    ASSERT_TRUE(qx::readFile(p, qx::bounds::StagedFile, after));
     EXPECT_EQ(after, before);
     Workbook back;
     ASSERT_EQ(back.openFile(p, QString()), OpenCode::Opened);

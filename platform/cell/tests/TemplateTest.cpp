@@ -1,5 +1,6 @@
 // Template sources: what they build, and that mistakes are caught.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/cell/TemplateSource.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 
 TEST(TemplateSource, TheSampleTemplateHasItsLook) {
     QByteArray src;
-    ASSERT_TRUE(qx::readFile(QStringLiteral(QX_SOURCE_DIR "/resources/cll/cell_sample.json"), src));
+    ASSERT_TRUE(qx::readFile(QStringLiteral(QX_SOURCE_DIR "/resources/cll/cell_sample.json"), qx::bounds::StagedFile, src));
     Workbook wb;
     QString err;
     ASSERT_TRUE(loadTemplateSource(src, wb, &err)) << err.toStdString();

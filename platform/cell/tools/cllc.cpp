@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     const QString source = args[1], out = args[2];
     QByteArray bytes;
     QString err;
-    if (!qx::readFile(source, bytes, &err)) return failWith(source, err);
+    if (!qx::readFile(source, qx::cell::kMaxFileBytes, bytes, &err)) return failWith(source, err);
     Workbook book;
     if (!loadTemplateSource(bytes, book, &err)) return failWith(source, err);
 

@@ -2,6 +2,7 @@
 
 #include "qx/FileUtil.h"
 #include "qx/TempDir.h"
+#include "qx/ReadBounds.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -279,7 +280,7 @@ bool exportXlsx(const cell::Workbook &book, const QString &path, QString *error)
         return false;
     }
     QByteArray data;
-    const bool ok = readFile(tmp, data, error) && writeFileAtomic(path, data, error);
+    const bool ok = readFile(tmp, bounds::StagedFile, data, error) && writeFileAtomic(path, data, error);
     (void)QFile::remove(tmp);  // dropped: the temporary file goes with the process's temporary folder
     return ok;
 }

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace qx {
@@ -272,17 +274,30 @@ WriteCause readCause(int failure) {
 }
 }  // namespace
 
-bool readFile(const QString &path, QByteArray &data, QString *error) {
+bool readFile(const QString &path, qint64 maxBytes, QByteArray &data, QString *error) {
     FileReader reader(path);
+    const qint64 bound = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qint64>::max() - 1);
     if (reader.open()) {
-        QByteArray all;
-        constexpr qint64 kPiece = 1024 * 1024;
-        QByteArray piece(kPiece, Qt::Uninitialized);
-        qint64 n = 0;
-        while ((n = reader.read(piece.data(), kPiece)) > 0) all.append(piece.constData(), n);
-        if (n == 0) {
-            data = std::move(all);
-            return true;
+        // The size the file says is looked at before anything is read; the reading below stops one
+        // byte past the bound as well, for a file whose size grew or says nothing (a device, a
+        // system file).
+        if (reader.size() > bound) {
+            setLastWriteCause(WriteCause::TooLarge);
+        } else {
+            QByteArray all;
+            all.reserve(static_cast<qsizetype>(reader.size()));  // what the file says it holds, within the bound
+            constexpr qint64 kPiece = 1024 * 1024;
+            QByteArray piece(static_cast<qsizetype>(std::min(kPiece, bound + 1)), Qt::Uninitialized);
+            qint64 n = 0;
+            while (all.size() <= bound &&
+                   (n = reader.read(piece.data(), std::min<qint64>(piece.size(), bound + 1 - all.size()))) > 0)
+                all.append(piece.constData(), n);
+            if (all.size() > bound) {
+                setLastWriteCause(WriteCause::TooLarge);
+            } else if (n == 0) {
+                data = std::move(all);
+                return true;
+            }
         }
     }
     if (error) *error = causeText(lastWriteCause());
@@ -327,14 +342,10 @@ ReadError::ReadError(const QString &path, WriteCause cause, const QString &words
 
 QByteArray readNeededFile(const QString &path, qint64 maxBytes, const QString &words) {
     const auto refuse = [&](WriteCause cause) -> QByteArray { throw ReadError(path, cause, words); };
-    const QFileInfo info(path);
     if (path.isEmpty()) refuse(WriteCause::NoFile);
-    if (info.isDir()) refuse(WriteCause::FolderInWay);
-    if (maxBytes >= 0 && info.size() > maxBytes) refuse(WriteCause::TooLarge);
+    if (QFileInfo(path).isDir()) refuse(WriteCause::FolderInWay);
     QByteArray data;
-    if (!readFile(path, data)) refuse(lastWriteCause());
-    // A file that grew past its bound between the look and the read is refused as well.
-    if (maxBytes >= 0 && data.size() > maxBytes) refuse(WriteCause::TooLarge);
+    if (!readFile(path, maxBytes, data)) refuse(lastWriteCause());
     return data;
 }
 

@@ -38,9 +38,9 @@ int onEntry(void *user, const char *section, const char *name, const char *value
 
 }  // namespace
 
-bool IniFile::loadFile(const QString &path, Encoding enc) {
+bool IniFile::loadFile(const QString &path, qint64 maxBytes, Encoding enc) {
     QByteArray data;
-    if (!readFile(path, data)) return false;
+    if (!readFile(path, maxBytes, data)) return false;
     return loadData(data, enc);
 }
 

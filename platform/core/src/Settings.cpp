@@ -2,6 +2,7 @@
 #include "qx/FileUtil.h"
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
+#include "qx/ReadBounds.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -29,7 +30,7 @@ void loadLocked(State &s) {
     if (s.ini && s.loadedFrom == path) return;
     auto ini = std::make_unique<IniFile>();
     if (QFileInfo::exists(path)) {
-        const QByteArray data = readNeededFile(path, -1, QStringLiteral("设置文件【%1】不能读取！").arg(QLatin1String(Settings::FileName)));
+        const QByteArray data = readNeededFile(path, bounds::SettingsFile, QStringLiteral("设置文件【%1】不能读取！").arg(QLatin1String(Settings::FileName)));
         // dropped: the parser reads past a line it cannot parse (answering its number): every other
         // value stands, as it always did
         (void)ini->loadData(data);

@@ -3,6 +3,7 @@
 #include "qx/Gbk.h"
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
+#include "qx/ReadBounds.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
 #include "qx/testing/ChildRun.h"
@@ -314,6 +315,40 @@ TEST(Settings, ASettingsFileThatCannotBeReadRaisesWithItsCause) {
         EXPECT_EQ(refused.hits(), 4);
     }
     EXPECT_EQ(main(), QStringLiteral("PXNKROV"));
+    setProgramFolder(QString());
+    Settings::reload();
+    clearLastWriteCause();
+}
+
+// A settings file past its bound is refused with its name before it is read (only its opening is
+// a read step); one at its bound is read.
+TEST(Settings, ASettingsFilePastItsBoundIsRefusedBeforeItIsRead) {
+    QTemporaryDir dir;
+    setProgramFolder(dir.path());
+    const QString file = dir.path() + QStringLiteral("/QxClient.ini");
+    const QByteArray head("[Database]\nMainPassword=PXNKROV\n");
+    // Short lines, the costliest shape for the parser.
+    const auto settingsOf = [&](qint64 size) {
+        QByteArray all = head;
+        while (all.size() < size) all += "k=v\n";
+        all.truncate(size);
+        return all;
+    };
+    ASSERT_TRUE(writeFileAtomic(file, settingsOf(bounds::SettingsFile + 1)));
+    Settings::reload();
+    {
+        const qx::testing::FileFault steps(FileStep::Read, 0, QStringLiteral("QxClient.ini"));  // counts, fails none
+        try {
+            Settings::load();
+            ADD_FAILURE() << "the file was read";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("设置文件【QxClient.ini】不能读取！\n原因：文件过大"));
+        }
+        EXPECT_EQ(steps.hits(), 1);
+    }
+    ASSERT_TRUE(writeFileAtomic(file, settingsOf(bounds::SettingsFile)));
+    Settings::reload();
+    EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("MainPassword")), QStringLiteral("PXNKROV"));
     setProgramFolder(QString());
     Settings::reload();
     clearLastWriteCause();

@@ -2,6 +2,7 @@
 // only once the folder above it is synced, a folder removed is gone only then; and the doubt about
 // the disk a commit leaves is said once.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/WriteFailure.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/PowerCut.h"
@@ -172,7 +173,7 @@ TEST(FolderSteps, WhatAnotherProgramPutsWhereAFolderIsBeingMadeIsTakenOrRefused)
         if (!c.folder) {
             EXPECT_EQ(lastWriteCause(), WriteCause::FolderInWay);
             QByteArray held;
-            EXPECT_TRUE(readFile(a, held));
+            EXPECT_TRUE(readFile(a, qx::bounds::StagedFile, held));
             EXPECT_EQ(held, "other");
         }
     }

@@ -1,6 +1,7 @@
 // Why a write failed, in the operator's words; the one writer that leaves the previous file when
 // any write fails, and the unpacking that stops on a member the disk cannot hold.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/WriteFailure.h"
 #include "qx/Zip.h"
 #include "qx/testing/Faults.h"
@@ -27,7 +28,7 @@ using namespace qx;
 namespace {
 QByteArray bytesOf(const QString &path) {
     QByteArray b;
-    return readFile(path, b) ? b : QByteArray("<none>");
+    return readFile(path, qx::bounds::StagedFile, b) ? b : QByteArray("<none>");
 }
 }  // namespace
 
@@ -243,7 +244,7 @@ TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
         qx::testing::FileFault failing(step, error);
         QByteArray read;
         QString why;
-        EXPECT_FALSE(step == FileStep::Read ? readFile(file, read, &why) : step == FileStep::Remove ? discardFile(file) : removeFile(file))
+        EXPECT_FALSE(step == FileStep::Read ? readFile(file, qx::bounds::StagedFile, read, &why) : step == FileStep::Remove ? discardFile(file) : removeFile(file))
             << error;
         EXPECT_EQ(failing.hits(), 1);
         EXPECT_EQ(causeText(lastWriteCause()), QString::fromUtf8(cause)) << error;
@@ -281,7 +282,7 @@ TEST(WriteFailure, AFileLargerThanAPieceIsReadWholeAndAReadFailedMidwayIsSaid) {
         // is a piece in the middle of the file.
         setLastWriteCause(WriteCause::None);
         const qx::testing::FileFault midway(FileStep::Read, EIO, QStringLiteral("big.cll"), 1, 2);
-        EXPECT_FALSE(readFile(file, read, &why));
+        EXPECT_FALSE(readFile(file, qx::bounds::StagedFile, read, &why));
         EXPECT_EQ(midway.hits(), 1);
     }
     EXPECT_EQ(why, QStringLiteral("磁盘读写错误"));
@@ -289,14 +290,14 @@ TEST(WriteFailure, AFileLargerThanAPieceIsReadWholeAndAReadFailedMidwayIsSaid) {
     {
         const qx::testing::FileFault midway(FileStep::Read, EIO, QStringLiteral("big.cll"), 1, 2);
         try {
-            const QByteArray cut = readNeededFile(file);
+            const QByteArray cut = readNeededFile(file, qx::bounds::StagedFile);
             ADD_FAILURE() << "read " << cut.size() << " bytes";
         } catch (const ReadError &e) {
             EXPECT_EQ(e.cause(), WriteCause::DeviceError);
         }
         EXPECT_EQ(midway.hits(), 1);
     }
-    ASSERT_TRUE(readFile(file, read, &why)) << why.toStdString();
+    ASSERT_TRUE(readFile(file, qx::bounds::StagedFile, read, &why)) << why.toStdString();
     EXPECT_TRUE(read == big);
     setLastWriteCause(WriteCause::None);
 }
@@ -310,19 +311,18 @@ TEST(WriteFailure, ANeededFileThatCannotBeHadRaisesWithItsCause) {
     ASSERT_TRUE(writeFileAtomic(file, "1234"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.xml"))));
     EXPECT_EQ(readNeededFile(file, 4), QByteArray("1234"));
-    EXPECT_EQ(readNeededFile(file), QByteArray("1234"));
     struct Case {
         QString path;
         qint64 max;
         int injected;
         const char *cause;
     } cases[] = {
-        {dir.filePath(QStringLiteral("gone.xml")), -1, 0, "文件不存在"},
-        {QString(), -1, 0, "文件不存在"},
-        {dir.filePath(QStringLiteral("folder.xml")), -1, 0, "同名文件夹占用了文件的位置"},
+        {dir.filePath(QStringLiteral("gone.xml")), 64, 0, "文件不存在"},
+        {QString(), 64, 0, "文件不存在"},
+        {dir.filePath(QStringLiteral("folder.xml")), 64, 0, "同名文件夹占用了文件的位置"},
         {file, 3, 0, "文件过大"},
-        {file, -1, EACCES, "没有读取权限"},
-        {file, -1, EIO, "磁盘读写错误"},
+        {file, 64, EACCES, "没有读取权限"},
+        {file, 64, EIO, "磁盘读写错误"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.max) + " " + std::to_string(c.injected));
@@ -343,7 +343,7 @@ TEST(WriteFailure, ANeededFileThatCannotBeHadRaisesWithItsCause) {
         }
     }
     try {
-        (void)readNeededFile(dir.filePath(QStringLiteral("gone.xml")), -1, QStringLiteral("加载甲错误"));
+        (void)readNeededFile(dir.filePath(QStringLiteral("gone.xml")), 64, QStringLiteral("加载甲错误"));
         ADD_FAILURE() << "read";
     } catch (const ReadError &e) {
         EXPECT_EQ(e.text(), QStringLiteral("加载甲错误\n原因：文件不存在"));
@@ -361,6 +361,76 @@ TEST(WriteFailure, ANeededFileThatCannotBeHadRaisesWithItsCause) {
     EXPECT_EQ(reader.read(piece, 3), 3);
     EXPECT_EQ(reader.read(piece, 3), 1);
     EXPECT_EQ(reader.read(piece, 3), 0);
+    setLastWriteCause(WriteCause::None);
+}
+
+// A whole read takes no byte past its bound: a file whose size is past it is refused on that size,
+// before anything but its opening (the fault hook counts the file layer's read steps: the opening
+// and each piece); one at its bound is read whole; a bound below 0 admits no byte.
+TEST(WriteFailure, AWholeReadIsRefusedPastItsBoundBeforeItIsRead) {
+    QTemporaryDir dir;
+    const qint64 mib = 1024 * 1024;
+    struct Case {
+        const char *name;
+        qint64 size;
+        qint64 bound;
+        bool read;
+    } cases[] = {
+        {"at.bin", 4096, 4096, true},
+        {"past.bin", 4097, 4096, false},
+        {"empty.bin", 0, 0, true},
+        {"one.bin", 1, -1, false},
+        {"big.bin", 3 * mib + 5, mib, false},
+        {"pieces.bin", 2 * mib + 3, 2 * mib + 3, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        QByteArray bytes(c.size, Qt::Uninitialized);
+        for (qint64 i = 0; i < c.size; ++i) bytes[i] = char(i * 13 + i / 251);
+        ASSERT_TRUE(writeFileAtomic(file, bytes));
+        setLastWriteCause(WriteCause::None);
+        const qx::testing::FileFault steps(FileStep::Read, 0, QString::fromLatin1(c.name));  // counts, fails none
+        QByteArray data("earlier");
+        QString why;
+        EXPECT_EQ(readFile(file, c.bound, data, &why), c.read);
+        if (c.read) {
+            EXPECT_TRUE(data == bytes);
+            continue;
+        }
+        EXPECT_EQ(why, QStringLiteral("文件过大"));
+        EXPECT_EQ(lastWriteCause(), WriteCause::TooLarge);
+        EXPECT_EQ(data, QByteArray("earlier"));
+        EXPECT_EQ(steps.hits(), 1) << "read past the opening";
+        try {
+            (void)readNeededFile(file, c.bound);
+            ADD_FAILURE() << "read";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("文件【%1】不能读取！\n原因：文件过大").arg(QString::fromLatin1(c.name)));
+        }
+        EXPECT_EQ(steps.hits(), 2);
+    }
+    setLastWriteCause(WriteCause::None);
+}
+
+// A file whose size says nothing (a system file, a device) is bounded as it is read: the read
+// stops one byte past the bound, in the first piece, and refuses it; under a bound it holds, it
+// is read whole.
+TEST(WriteFailure, AWholeReadOfAFileWhoseSizeSaysNothingStopsAtItsBound) {
+    const QString maps = QStringLiteral("/proc/self/maps");
+    ASSERT_EQ(QFileInfo(maps).size(), 0) << "the system gives this file a size";
+    {
+        const qx::testing::FileFault steps(FileStep::Read, 0, maps);  // counts, fails none
+        QByteArray data;
+        EXPECT_FALSE(readFile(maps, 64, data));
+        EXPECT_EQ(lastWriteCause(), WriteCause::TooLarge);
+        EXPECT_TRUE(data.isEmpty());
+        EXPECT_EQ(steps.hits(), 2) << "the opening and one piece of 65 bytes";
+    }
+    QByteArray data;
+    ASSERT_TRUE(readFile(maps, 16 * 1024 * 1024, data));
+    EXPECT_GT(data.size(), 64);
+    EXPECT_TRUE(data.contains("[stack]"));
     setLastWriteCause(WriteCause::None);
 }
 
@@ -525,7 +595,7 @@ TEST(WriteFailure, EachFailedFileStepNamesItsOwnCauseAfterAnEarlierFailure) {
         {"sync the folder", [&] { return bool(syncFolderOf(file)); }},
         {"read", [&] {
              QByteArray data;
-             return readFile(file, data);
+             return readFile(file, qx::bounds::StagedFile, data);
          }},
     };
     // EBADMSG: an answer of the system none of the causes names.
@@ -597,7 +667,7 @@ TEST(WriteFailure, AFileSyncTheSystemRefusesFailsTheWriteWithItsCause) {
     EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
     EXPECT_EQ(error, causeText(WriteCause::DeviceError));
     QByteArray now;
-    ASSERT_TRUE(readFile(path, now));
+    ASSERT_TRUE(readFile(path, qx::bounds::StagedFile, now));
     EXPECT_EQ(now, QByteArray("earlier"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.txt")});
 }

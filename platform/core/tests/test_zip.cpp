@@ -1,4 +1,5 @@
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/Gbk.h"
 #include "qx/Zip.h"
 
@@ -24,7 +25,7 @@ QByteArray rawNamedArchive(const QString &path, const std::vector<std::pair<QByt
     }
     zip_close(za);
     QByteArray bytes;
-    if (!readFile(path, bytes)) ADD_FAILURE() << "the archive made cannot be read back";
+    if (!readFile(path, qx::bounds::StagedFile, bytes)) ADD_FAILURE() << "the archive made cannot be read back";
     return bytes;
 }
 
@@ -59,8 +60,8 @@ TEST(Zip, EntriesRoundTripInMemoryAndThroughFiles) {
     QString why;
     ASSERT_TRUE(qx::zip::extractFile(zipPath, dest, qx::zip::Limits{}, &why)) << why.toStdString();
     QByteArray one, two;
-    ASSERT_TRUE(readFile(dest + QStringLiteral("/one.xml"), one));
-    ASSERT_TRUE(readFile(dest + QStringLiteral("/二.xml"), two));
+    ASSERT_TRUE(readFile(dest + QStringLiteral("/one.xml"), qx::bounds::StagedFile, one));
+    ASSERT_TRUE(readFile(dest + QStringLiteral("/二.xml"), qx::bounds::StagedFile, two));
     EXPECT_EQ(one, "1");
     EXPECT_EQ(two, QByteArray(70000, '2'));
 

@@ -3,6 +3,7 @@
 #include "qx/FileUtil.h"
 #include "qx/WriteFailure.h"
 #include "qx/db/Db.h"
+#include "qx/ReadBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -414,12 +415,15 @@ quint32 nameChecksum(const QByteArray &name) {
     throw Error(QStringLiteral("cannot %1 %2").arg(what, path), SQLITE_IOERR, systemError);
 }
 
-QByteArray readAll(const QString &path) {
+// A super-journal, read whole up to its bound: one past it is none the database wrote.
+QByteArray readSuperJournal(const QString &path) {
     QFile f(path);
     errno = 0;
     if (!f.open(QIODevice::ReadOnly)) fileFailed(QStringLiteral("read"), path, errno);
-    QByteArray bytes = f.readAll();
+    QByteArray bytes = f.read(qx::bounds::SuperJournal + 1);
     if (f.error() != QFileDevice::NoError) fileFailed(QStringLiteral("read"), path, errno);
+    if (bytes.size() > qx::bounds::SuperJournal)
+        throw Error(QStringLiteral("the super-journal %1 is larger than any the database writes").arg(path), SQLITE_CORRUPT);
     return bytes;
 }
 
@@ -535,7 +539,7 @@ void settleForeignSuperJournal(const QString &dbPath) {
                                                 .arg(QDir::toNativeSeparators(named.filePath()), QDir::toNativeSeparators(here))));
     }
     // The journals the super-journal lists, each taken to this folder.
-    const QList<QByteArray> listed = readAll(local).split('\0');
+    const QList<QByteArray> listed = readSuperJournal(local).split('\0');
     QStringList journals;
     bool moved = false;
     for (const QByteArray &entry : listed) {

@@ -2,6 +2,7 @@
 // database's clean-up after the failure (rolling the journal back, removing it) may fail again
 // with another error, and a later statement starts with nothing noted.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/db/Db.h"
 #include "qx/testing/Faults.h"
 
@@ -459,7 +460,7 @@ TEST_F(FileLayerTest, AnUpdateOfADatabaseAnotherHandTookAwayIsRefused) {
         ASSERT_EQ(Query(c, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
         ASSERT_TRUE(QFile::copy(file, copy));
         QByteArray put;
-        ASSERT_TRUE(qx::readFile(copy, put));
+        ASSERT_TRUE(qx::readFile(copy, qx::bounds::StagedFile, put));
         if (replaced) {
             ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()), 0) << std::strerror(errno);
         } else {
@@ -475,7 +476,7 @@ TEST_F(FileLayerTest, AnUpdateOfADatabaseAnotherHandTookAwayIsRefused) {
         EXPECT_EQ(left, QStringList{replaced ? QStringLiteral("t.db") : QStringLiteral("kept.db")});
         const QString now = replaced ? file : dir.filePath(QStringLiteral("kept.db"));
         QByteArray bytes;
-        ASSERT_TRUE(qx::readFile(now, bytes));
+        ASSERT_TRUE(qx::readFile(now, qx::bounds::StagedFile, bytes));
         EXPECT_TRUE(bytes == put) << "the file put in place was changed";
         {
             Connection fresh;
@@ -530,7 +531,7 @@ struct CutCommitTree {
         while (it.hasNext()) {
             const QString path = it.next();
             QByteArray data("<folder>");
-            if (!it.fileInfo().isDir() && !qx::readFile(path, data)) data = "<unreadable>";
+            if (!it.fileInfo().isDir() && !qx::readFile(path, qx::bounds::StagedFile, data)) data = "<unreadable>";
             out[QDir(root.path()).relativeFilePath(path)] = data;
         }
         return out;

@@ -1,6 +1,7 @@
 // A transaction over two encrypted databases on two connections: both commit or neither does,
 // whatever fails and wherever the process is killed inside the commit.
 #include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 #include "qx/db/Db.h"
 #include "qx/db/KeyDerivation.h"
 #include "qx/db/PendingSave.h"
@@ -858,8 +859,8 @@ TEST_F(JointTest, AJournalOfAnotherFolderListedFirstLeavesTheNextJournalsPointed
         // commit: left as it is, its database is not rolled back.
         const QString third = copy + QStringLiteral("/third.db");
         QByteArray bytes, journal;
-        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db"), bytes) && qx::writeFileAtomic(third, bytes));
-        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db-journal"), journal));
+        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db"), qx::bounds::StagedFile, bytes) && qx::writeFileAtomic(third, bytes));
+        ASSERT_TRUE(qx::readFile(copy + QStringLiteral("/second.db-journal"), qx::bounds::StagedFile, journal));
         ASSERT_GT(journal.size(), 20);
         const QByteArray end = journal.right(16);
         const qint64 nameLength = (qint64(uchar(end[0])) << 24) | (uchar(end[1]) << 16) | (uchar(end[2]) << 8) | uchar(end[3]);
@@ -880,13 +881,13 @@ TEST_F(JointTest, AJournalOfAnotherFolderListedFirstLeavesTheNextJournalsPointed
         EXPECT_EQ(held(copy), old);
         EXPECT_EQ(integrity(copy), QStringLiteral("ok ok"));
         QByteArray before, after;
-        ASSERT_TRUE(qx::readFile(third, before));
+        ASSERT_TRUE(qx::readFile(third, qx::bounds::StagedFile, before));
         {
             Connection c;
             c.open(third, QStringLiteral("second key"));
             EXPECT_GT(Query(c, QStringLiteral("select count(*) from B")).scalar().toInt(), 0);
         }
-        ASSERT_TRUE(qx::readFile(third, after));
+        ASSERT_TRUE(qx::readFile(third, qx::bounds::StagedFile, after));
         EXPECT_TRUE(after == before) << "the journal of a commit made since was rolled back";
         EXPECT_FALSE(QFileInfo::exists(third + QStringLiteral("-journal")));
     }
@@ -1103,7 +1104,7 @@ TEST_F(JointTest, TheSettlingOfACopiedFolderTellsEachCutAtItsLengthAndTheListsRe
             if (call.kind == qx::FileCall::Write) {
                 // A write told carries the bytes it put there (their first sector).
                 QByteArray bytes;
-                if (!qx::readFile(call.path, bytes)) bytes.clear();
+                if (!qx::readFile(call.path, qx::bounds::StagedFile, bytes)) bytes.clear();
                 if (call.data.isEmpty() || bytes.mid(call.offset, call.data.size()) != call.data)
                     wrong << QStringLiteral("%1 told written at %2 with %3 bytes it does not hold").arg(call.path).arg(call.offset).arg(call.data.size());
             }
@@ -1123,7 +1124,7 @@ TEST_F(JointTest, TheSettlingOfACopiedFolderTellsEachCutAtItsLengthAndTheListsRe
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
         for (const QString &file : elsewhere) {
             QByteArray bytes;
-            ASSERT_TRUE(qx::readFile(file, bytes));
+            ASSERT_TRUE(qx::readFile(file, qx::bounds::StagedFile, bytes));
             EXPECT_EQ(bytes, "a file elsewhere");
         }
         linksRewritten += !elsewhere.isEmpty() && renames > renamesBefore;

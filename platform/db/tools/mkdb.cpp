@@ -4,6 +4,7 @@
 #include "qx/IniFile.h"
 #include "qx/db/Db.h"
 #include "qx/db/KeyDerivation.h"
+#include "qx/ReadBounds.h"
 
 #include <QFile>
 #include <cstdio>
@@ -20,7 +21,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     qx::IniFile ini;
-    if (!ini.loadFile(QString::fromLocal8Bit(argv[3]))) {
+    if (!ini.loadFile(QString::fromLocal8Bit(argv[3]), qx::bounds::SettingsFile)) {
         std::fprintf(stderr, "qx_mkdb: cannot read %s\n", argv[3]);
         return 1;
     }

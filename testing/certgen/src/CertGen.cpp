@@ -1,4 +1,5 @@
 #include "qx/certgen/CertGen.h"
+#include "qx/ReadBounds.h"
 
 #include "qx/FileUtil.h"
 #include "qx/Settings.h"
@@ -198,7 +199,7 @@ Bureau::Bureau(const Identity &identity) {
 
 Bureau Bureau::fromFiles(const QString &keyPath, const QString &certificatePath) {
     Identity id;
-    if (!qx::readFile(keyPath, id.privateKeyPem) || !qx::readFile(certificatePath, id.certificateDer))
+    if (!qx::readFile(keyPath, qx::bounds::StagedFile, id.privateKeyPem) || !qx::readFile(certificatePath, qx::bounds::StagedFile, id.certificateDer))
         throw std::runtime_error("certgen: cannot read the bureau's files");
     return Bureau(id);
 }

@@ -7,6 +7,7 @@
 #include "qx/IniFile.h"
 #include "qx/certgen/CertGen.h"
 #include "qx/cipher/CipherSettings.h"
+#include "qx/ReadBounds.h"
 
 #include <QString>
 
@@ -37,7 +38,7 @@ int main(int argc, char **argv) {
 
     qx::IniFile settings;
     const QString missing = QStringLiteral("\x01");
-    if (!settings.loadFile(ini)) {
+    if (!settings.loadFile(ini, qx::bounds::SettingsFile)) {
         std::fprintf(stderr, "qx_certgen: cannot read %s\n", qPrintable(ini));
         return 1;
     }

@@ -9,6 +9,7 @@
 // --version, or of CurrentVersion.ini in --version-from (empty when that file is missing).
 #include "qx/IniFile.h"
 #include "qx/bureau/PackageMaker.h"
+#include "qx/ReadBounds.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,7 +65,7 @@ int main(int argc, char **argv) {
             if (!versionFrom.isEmpty()) {
                 qx::IniFile ini;
                 const QString path = versionFrom + QStringLiteral("/CurrentVersion.ini");
-                if (QFileInfo(path).isFile() && ini.loadFile(path))
+                if (QFileInfo(path).isFile() && ini.loadFile(path, qx::bounds::VersionFile))
                     version = ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")).trimmed();
             }
             d = qx::bureau::sampleDescription(sample, version, QDateTime::currentDateTime());

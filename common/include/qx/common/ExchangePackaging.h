@@ -57,6 +57,11 @@ struct UnpackLimits : qx::zip::Limits {
     static UnpackLimits fromSettings();
 };
 
+// The largest bureau package, or signed content of the exchange read from a file, that is read
+// before its signature is checked: QxClient.ini [Exchange] MaxPackageBytes (bounds::PackageFile
+// when absent or not a positive number; bounds::CipherInput at the most).
+qint64 MaxPackageBytes();
+
 // Zip archives in memory, through the client's zip layer (member names UTF-8, else GBK).
 namespace zipmem {
 

@@ -15,6 +15,7 @@
 // Every value goes into the database bound; the only text that becomes SQL is the ordering
 // column, taken from the fixed table of order fields.
 #include "qx/Money.h"
+#include "qx/ReadBounds.h"
 #include "qx/common/DataModules.h"
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceMakeOut.h"
@@ -22,6 +23,7 @@
 
 #include <QDateTime>
 #include "qx/ui/FormDialog.h"
+#include "qx/ReadBounds.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -114,7 +116,7 @@ public:
     // The bounds of a file: its size, its records (MainRow) and its item rows (JSXMRow and
     // DDXMRow together). A file beyond them is refused with a message before anything is checked:
     // the size before it is read, the records and item rows as the reading passes them.
-    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = qx::bounds::ExternalData;
     static constexpr int MaxRecords = 10000;
     static constexpr int MaxItemRows = 100000;
     // The longest attribute value a file may give: no field of a record comes near it (the

@@ -104,9 +104,13 @@ struct [[nodiscard]] FolderSynced {
 // may not outlast a power cut. A sync is a step for the fault-injection hook, named by the folder.
 FolderSynced syncFolderOf(const QString &path);
 
-// Reads a whole file; answers false when it cannot be read, with the cause in `error` and
-// lastWriteCause() (no permission to read, a failed medium, no such folder).
-[[nodiscard]] bool readFile(const QString &path, QByteArray &data, QString *error = nullptr);
+// Reads a whole file of at most `maxBytes` bytes; answers false when it cannot be read, with the
+// cause in `error` and lastWriteCause() (no permission to read, a failed medium, no such folder,
+// or TooLarge). Every whole read is bounded: the bound is checked on the file's size before a
+// byte is read and again while reading (a file that grows, a device or a system file whose size
+// says nothing), so no more than `maxBytes` bytes and one are ever taken from it. The bound of
+// each kind of file is in ReadBounds.h; a bound below 0 admits no byte.
+[[nodiscard]] bool readFile(const QString &path, qint64 maxBytes, QByteArray &data, QString *error = nullptr);
 
 // The one way a file is read a piece at a time (a copy, a reader that bounds its input): the
 // opening and each piece are the file layer's read step, so a refused read names its cause in
@@ -155,8 +159,9 @@ private:
 
 // The one read of a file a form or a service needs whole (a position map, a layout, a template,
 // a settings file): the bytes of `path`, or ReadError with the cause when the file is not there,
-// is a folder, cannot be read, or holds more than `maxBytes` (when it is not negative). A failed
-// read also leaves its cause in lastWriteCause(). `words` are those of the ReadError.
-QByteArray readNeededFile(const QString &path, qint64 maxBytes = -1, const QString &words = {});
+// is a folder, cannot be read, or holds more than `maxBytes` (TooLarge, found as readFile finds
+// it: before the file is read whole). A failed read also leaves its cause in lastWriteCause().
+// `words` are those of the ReadError.
+QByteArray readNeededFile(const QString &path, qint64 maxBytes, const QString &words = {});
 
 }  // namespace qx

@@ -15,7 +15,8 @@ public:
     struct Entry { QString key; QString value; };
     struct Section { QString name; std::vector<Entry> entries; };
 
-    [[nodiscard]] bool loadFile(const QString &path, Encoding enc = Encoding::Utf8);
+    // The file at `path`, of at most `maxBytes` bytes (its bound in ReadBounds.h).
+    [[nodiscard]] bool loadFile(const QString &path, qint64 maxBytes, Encoding enc = Encoding::Utf8);
     [[nodiscard]] bool loadData(const QByteArray &data, Encoding enc = Encoding::Utf8);
 
     bool hasSection(const QString &section) const;

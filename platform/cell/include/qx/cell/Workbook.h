@@ -12,10 +12,12 @@
 // calculateAll) recalculates the formulas that depend on the change, in dependency order.
 // Structural changes (rows, columns, sheets, names, formulas) recalculate everything on the
 // next read. Not thread-safe: one workbook belongs to one thread.
+#include "qx/ReadBounds.h"
 #include "qx/cell/Formula.h"
 #include "qx/cell/Style.h"
 #include "qx/cell/Value.h"
 #include "qx/WriteFailure.h"
+#include "qx/ReadBounds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,8 +40,8 @@ constexpr int kMaxRows = 65536;          // rows() at most kMaxRows + 1
 constexpr int kMaxTextLength = 32767;    // characters of one cell text, tip or label
 constexpr int kMaxDropItems = 4096;
 constexpr qint64 kMaxCellsPerFile = 2'000'000;
-constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
-constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxImageBytes = qx::bounds::Picture;
+constexpr qint64 kMaxFileBytes = qx::bounds::WorkbookFile;
 constexpr int kMaxJsonDepth = 32;
 
 // ---- file answers ----
