@@ -12,6 +12,7 @@
 #include "qx/common/LineFiles.h"
 #include "qx/testing/ChildRun.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/Support.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -440,6 +441,34 @@ TEST_F(PackageImport, AWorkFolderTheDiskRefusesIsNamedWithItsCause) {
     EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解密初始化文件错误！\n原因：磁盘空间不足")))
         << errors().join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(hasInvoiceDb());
+}
+
+// A package past its bound ([Exchange] MaxPackageBytes) is refused by its name before a byte of
+// it is read (the signature check holds its text and its decoding whole), and said the way a
+// package that cannot be decrypted is; the same package at its bound is imported. Line breaks pad
+// the signed text to the size (they are no part of it).
+TEST_F(PackageImport, APackagePastItsBoundIsRefusedByItsNameBeforeItIsRead) {
+    constexpr qint64 kBound = 1024 * 1024;
+    const qx::testing::ScopedSetting bound(QStringLiteral("Exchange"), QStringLiteral("MaxPackageBytes"), QString::number(kBound));
+    const QString path = make(firstPackage());
+    QByteArray signedText;
+    ASSERT_TRUE(qx::readFile(path, kBound, signedText));
+    const auto padTo = [&](qint64 size) {
+        ASSERT_LE(signedText.size(), size);
+        ASSERT_TRUE(qx::writeFileAtomic(path, signedText + QByteArray(size - signedText.size(), '\n')));
+    };
+    padTo(kBound + 1);
+    {
+        const qx::testing::FileFault steps(qx::FileStep::Read, 0, QFileInfo(path).fileName());  // counts, fails none
+        EXPECT_EQ(import(path), Outcome::Refused);
+        EXPECT_EQ(steps.hits(), 0);
+    }
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解密初始化文件错误！\n原因：文件“%1”超过1MB，不能导入！")
+                                      .arg(QFileInfo(path).fileName())))
+        << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(hasInvoiceDb());
+    padTo(kBound);
+    EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {

@@ -275,6 +275,12 @@ bool TInvoice_DataInit_Ent::putInvoiceDbInPlace(TDM_DB &dm, TErrorInfo &errors) 
 
 int TInvoice_DataInit_Ent::DecodePakage(const QString &package, const QString &target) {
     if (!QFileInfo(package).isFile()) return -1;
+    // The signature check holds the package's Base64 text and its decoding whole: a package past
+    // its bound is refused before a byte of it is read.
+    if (QFileInfo(package).size() > MaxPackageBytes()) {
+        qx::setLastWriteCause(qx::WriteCause::TooLarge);
+        return 0;
+    }
     // dropped: the verification writes the target anew, and its answer decides
     (void)QFile::remove(target);
     const int r = VerifySign(QFile::encodeName(package).constData(), QFile::encodeName(target).constData());
@@ -488,7 +494,11 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
         // dropped: it lies in the import's work folder, which goes with the import
         if (!workRoot_.isEmpty()) (void)QFile::remove(tmp);
-        errors.AddError(withLastCause(QStringLiteral("警告:解密初始化文件错误！")));
+        // A package too large to be checked is said by its name and its bound.
+        errors.AddError(qx::lastWriteCause() == qx::WriteCause::TooLarge
+                            ? qx::withCauseText(QStringLiteral("警告:解密初始化文件错误！"),
+                                                gbk::fileTooLargeMessage(package, MaxPackageBytes(), gbk::FileUse::Import))
+                            : withLastCause(QStringLiteral("警告:解密初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;
     }

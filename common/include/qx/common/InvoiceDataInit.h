@@ -166,7 +166,8 @@ public:
     [[nodiscard]] bool InvoiceAccountIn(db::Connection &conn, TErrorInfo &errors, TImpResultRows &result);
 
     // The cipher library's signature check of the package into `target`: 1 verified and written,
-    // 0 the signature does not hold (or the file is not a signed message), -1 no package file.
+    // 0 the signature does not hold (or the file is not a signed message, or is larger than
+    // MaxPackageBytes(): TooLarge in lastWriteCause(), nothing of it read), -1 no package file.
     int DecodePakage(const QString &package, const QString &target);
     // Unpacks every member of the zip archive into `folder` (made with its parents) and deletes the
     // zip file in every case: 1 unpacked, -1 no zip file, 0 not a zip archive, a member that would
