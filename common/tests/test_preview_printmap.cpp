@@ -105,7 +105,7 @@ TEST_F(PrintMapTest, AMapThatCannotBeReadIsSaidWithItsCause) {
     dialogs.clear();
     qx::setLastWriteCause(qx::WriteCause::DiskFull);
     EXPECT_FALSE(view.GetMapString());
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【GRSDS_MAP.ini】不能读取！")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【GRSDS_MAP.ini】不能读取！\n原因：文件过大")});
     EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 }
 

@@ -82,7 +82,7 @@ PrintCellRef parsePrintCellRef(const QString &line, int row) {
 
 bool readPrintCellMap(const QString &path, QStringList &source, QStringList &target) {
     QByteArray bytes;
-    if (!readFile(path, bounds::CellMap, bytes)) return false;
+    if (!readFile(path, bounds::PrintCellMap, bytes)) return false;
     const QString text = decodeText(bytes);
     source.clear();
     target.clear();

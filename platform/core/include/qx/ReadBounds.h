@@ -19,7 +19,8 @@ inline constexpr qint64 LineFile = 64 * KiB;     // a file of which one line is 
 // checked: the default of [Exchange] MaxPackageBytes.
 inline constexpr qint64 PackageFile = 32 * MiB;
 inline constexpr qint64 CipherInput = 256 * MiB;  // a file the cipher library reads whole
-inline constexpr qint64 CellMap = 8 * MiB;        // a position map or a print cell map
+inline constexpr qint64 CellMap = 8 * MiB;        // a position map
+inline constexpr qint64 PrintCellMap = 1 * MiB;   // a print cell map (a few hundred lines)
 inline constexpr qint64 Layout = 16 * MiB;        // a grid's layout, a workbook layout of the real-estate export
 inline constexpr qint64 WorkbookFile = 64 * MiB;  // a workbook (.cll): a template or a saved return
 inline constexpr qint64 Picture = 16 * MiB;       // a picture put in a workbook or on an invoice
