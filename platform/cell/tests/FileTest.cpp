@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -335,6 +336,34 @@ TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
         step.run(one);
         step.run(each);
         expectAlike(step.what);
+    }
+}
+
+// A workbook file past its bound is refused on its size, before a byte of it is read (the file
+// layer's hook sees no read step), and its cause is said; one at its bound is read (and here, all
+// zeros, found to be no workbook). The files are sparse: they cost no writing.
+TEST_F(CllFile, AWorkbookPastItsBoundIsRefusedBeforeItIsRead) {
+    const QString file = path(QStringLiteral("huge.cll"));
+    int reads = 0;
+    qx::setFileFaultHook([&](qx::FileStep step, const QString &at) {
+        if (step == qx::FileStep::Read && at == file) ++reads;
+        return 0;
+    });
+    struct Unhook {
+        ~Unhook() { qx::setFileFaultHook({}); }
+    } unhook;
+    for (const auto &[size, code, cause, readSteps] :
+         {std::tuple{kMaxFileBytes + 1, int(OpenCode::Damaged), qx::WriteCause::TooLarge, 0},
+          std::tuple{kMaxFileBytes, int(OpenCode::Damaged), qx::WriteCause::Damaged, 66}}) {
+        SCOPED_TRACE(size);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
+        f.close();
+        reads = 0;
+        Workbook wb;
+        EXPECT_EQ(wb.openFile(file, QString()), code);
+        EXPECT_EQ(wb.openCause(), cause);
+        EXPECT_EQ(reads, readSteps) << "the opening, 64 pieces of 1 MiB and the end";
     }
 }
 
