@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <algorithm>
 #include <iconv.h>
 #include <cerrno>
 #include <cstring>
@@ -359,7 +360,7 @@ bool forEachLine(const QString &path, int maxLines, FileUse use, const std::func
         return false;
     };
     LineSplitter lines;
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t(std::max<qint64>(1, limits.pieceBytes)));
     for (;;) {
         const qint64 got = reader.read(buffer.data(), qint64(buffer.size()));
         if (got < 0) return fail(withCause(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)), lastWriteCause()));

@@ -36,6 +36,9 @@ QString padRight(const QString &text, int width);
 struct FileLimits {
     qint64 maxFileBytes = 16 * 1024 * 1024;
     int maxLineBytes = 4096;
+    // The size of the pieces the file is read in; what the reading answers never depends on it
+    // (the tests make it a few bytes to move where the pieces fall).
+    qint64 pieceBytes = 64 * 1024;
 };
 
 // What an outside file is read for, which its refusal names: a file being imported "cannot be
