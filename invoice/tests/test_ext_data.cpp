@@ -1206,6 +1206,8 @@ TEST_F(ExtDataTest, EverySequenceIsJudgedAsInTheWholeFileWhereverThePiecesFall) 
     };
     const QString line3 = QStringLiteral("外部资料文件不是正确的XML文件：第3行");
     const QString line4 = QStringLiteral("外部资料文件不是正确的XML文件：第4行");
+    QByteArray manyAttributes;
+    for (int i = 0; i < 300; ++i) manyAttributes += " X" + QByteArray::number(i) + "=''";
     const struct {
         const char *what;
         QByteArray bytes;  // on line 3, among the rows
@@ -1237,6 +1239,12 @@ TEST_F(ExtDataTest, EverySequenceIsJudgedAsInTheWholeFileWhereverThePiecesFall) 
         {"a CR alone, then a raw &", "a\r& b", line4},
         {"a value of 4,097 characters", "<X A='" + QByteArray(4097, 'v') + "'/>",
          QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
+        {"300 attributes", "<X" + manyAttributes + "/>", QStringLiteral("外部资料文件第3行的元素属性超过256个，不能导入！")},
+        // Constructs longer than a value go to the reader in parts, wherever the pieces fall.
+        {"a long comment", "<!--" + QByteArray(5000, 'c') + " - -->", QString()},
+        {"-- at the end of a long comment", "<!--" + QByteArray(5000, 'c') + " -- -->", line3},
+        {"a long CDATA section", "<![CDATA[" + QByteArray(5000, 'c') + " ]] ]]>", QString()},
+        {"a long processing instruction", "<?pi " + QByteArray(5000, 'c') + " ? ?>", QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
