@@ -36,9 +36,9 @@ PRODUCTION_TOPS = ('platform/', 'client/', 'upgrade/', 'realty/', 'returns/', 'b
                    'invoice/', 'common/')
 
 
-def git(*args, root=ROOT):
+def git(*args):
     """The output of a git command in the repository; a refusal stops the script with git's words."""
-    done = subprocess.run(['git', '-C', root] + list(args), capture_output=True)
+    done = subprocess.run(['git', '-C', ROOT] + list(args), capture_output=True)
     if done.returncode != 0:
         sys.exit('git %s failed: %s' % (' '.join(args), done.stderr.decode('utf-8', 'replace').strip()))
     return done.stdout.decode('utf-8', 'replace')
