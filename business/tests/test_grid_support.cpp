@@ -195,38 +195,38 @@ TEST_F(GridSupport, ASavedFileShorterThanItsShapeStopsItsWindow) {
             return QStringLiteral("raised ") + e.text();
         }
     };
-    // A value file whose window reads three lines.
-    const auto values = [&] {
+    // A value file whose window reads three lines, and a file of a head line of three fields and
+    // rows of two.
+    const std::function<QString()> values = [&] {
         const std::optional<QStringList> lines = readSavedLines(path, 3);
         return lines ? lines->join(QLatin1Char(',')) : QStringLiteral("none");
     };
-    const std::pair<QByteArray, QString> valueCases[] = {
-        {"20090501\r\n7\r\n0\r\n", "20090501,7,0"},
-        {"20090501\r\nabc\r\n0\r\n\r\n9\n", "20090501,abc,0,,9"},
-        {"20090501\r\n7\r\n0", "raised 文件“v.dat”最后一行不完整" + damaged},
-        {"20090501\r\n7\r\n0\r", "raised 文件“v.dat”最后一行不完整" + damaged},
-        {"20090501\r\n7\r\n", "raised 文件“v.dat”只有2行，少于应有的3行" + damaged},
-        {"20090501\r\n\r\n0\r\n", "raised 文件“v.dat”第2行没有数据" + damaged},
-        {"20090501\r\n \r\n0\r\n", "raised 文件“v.dat”第2行没有数据" + damaged},
-        {"", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
-    };
-    for (const auto &[bytes, answer] : valueCases) EXPECT_EQ(said(bytes, values), answer) << bytes.toStdString();
-
-    // A head line of three fields and rows of two.
-    const auto rows = [&] {
+    const std::function<QString()> rows = [&] {
         const std::optional<RowLines> lines = readSavedRowLines(path, 10, 3, 2);
         return lines ? lines->head + QLatin1Char('|') + lines->rows.join(QLatin1Char(';')) : QStringLiteral("none");
     };
-    const std::pair<QByteArray, QString> rowCases[] = {
-        {"#a,b,c\n*1,2\n", "#a,b,c|*1,2"},
-        {"#a,,\n\n*1,2,x\n*,\n", "#a,,|*1,2,x;*,"},
-        {"#a,b,c\n*1,2", "raised 文件“v.dat”最后一行不完整" + damaged},
-        {"#a,b\n*1,2\n", "raised 文件“v.dat”第1行只有2项，少于应有的3项" + damaged},
-        {"#a,b,c\n\n*1\n", "raised 文件“v.dat”第3行只有1项，少于应有的2项" + damaged},
-        {"\n\n", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
-        {"", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
+    const struct {
+        const std::function<QString()> &read;
+        QByteArray bytes;
+        QString answer;
+    } cases[] = {
+        {values, "20090501\r\n7\r\n0\r\n", "20090501,7,0"},
+        {values, "20090501\r\nabc\r\n0\r\n\r\n9\n", "20090501,abc,0,,9"},
+        {values, "20090501\r\n7\r\n0", "raised 文件“v.dat”最后一行不完整" + damaged},
+        {values, "20090501\r\n7\r\n0\r", "raised 文件“v.dat”最后一行不完整" + damaged},
+        {values, "20090501\r\n7\r\n", "raised 文件“v.dat”只有2行，少于应有的3行" + damaged},
+        {values, "20090501\r\n\r\n0\r\n", "raised 文件“v.dat”第2行没有数据" + damaged},
+        {values, "20090501\r\n \r\n0\r\n", "raised 文件“v.dat”第2行没有数据" + damaged},
+        {values, "", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
+        {rows, "#a,b,c\n*1,2\n", "#a,b,c|*1,2"},
+        {rows, "#a,,\n\n*1,2,x\n*,\n", "#a,,|*1,2,x;*,"},
+        {rows, "#a,b,c\n*1,2", "raised 文件“v.dat”最后一行不完整" + damaged},
+        {rows, "#a,b\n*1,2\n", "raised 文件“v.dat”第1行只有2项，少于应有的3项" + damaged},
+        {rows, "#a,b,c\n\n*1\n", "raised 文件“v.dat”第3行只有1项，少于应有的2项" + damaged},
+        {rows, "\n\n", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
+        {rows, "", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
     };
-    for (const auto &[bytes, answer] : rowCases) EXPECT_EQ(said(bytes, rows), answer) << bytes.toStdString();
+    for (const auto &c : cases) EXPECT_EQ(said(c.bytes, c.read), c.answer) << c.bytes.toStdString();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
 }
 
