@@ -419,9 +419,7 @@ TEST_F(LoginTest, ReturnPressesTheFocusedButtonAndLogsInOnceFromThePassword) {
         QCoreApplication::processEvents();
     }
     // The keys start on the window's first input, the taxpayer list, and it shows them.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == login->cxComboBox1; }))
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    qx::testing::waitUntil([&] { return QApplication::focusWidget() == login->cxComboBox1; });
     login->RzBitBtn3->setFocus();
     QTest::keyClick(login->RzBitBtn3, Qt::Key_Return);
     ASSERT_EQ(imports.size(), 1u);

@@ -16,6 +16,8 @@
 // ended by CTest's, which kills the runner, and the program with it.
 //
 // Plain C++ and POSIX: it starts in a millisecond, before each of several hundred entries.
+#include "qx/testing/WriteAll.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -35,22 +37,13 @@
 
 namespace {
 
+using qx::testing::writeAll;
+
 constexpr std::string_view kRun = "[ RUN      ] ";
 constexpr std::string_view kEnded[] = {"[       OK ] ", "[  FAILED  ] ", "[  SKIPPED ] "};
 // GoogleTest's closing line: "[==========] 3 tests from 1 test suite ran. (5 ms total)".
 constexpr std::string_view kSummary = "[==========] ";
 constexpr std::string_view kSummaryEnd = " ran.";
-
-[[nodiscard]] bool writeAll(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t w = ::write(fd, data, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        size -= size_t(w);
-    }
-    return true;
-}
 
 // A line of the runner's own.
 void say(const std::string &line) {
