@@ -138,7 +138,7 @@ TEST_F(BBViewTest, SavingCreatesTheRowThenUpdatesIt) {
 TEST_F(BBViewTest, ClosingThePreviewReopensTheWorkbookWithTheKeptMargins) {
     exec(QStringLiteral("insert into C_PRINTDESIGN values ('05131', 'n', 111, 222)"));
     view->show();
-    for (int i = 0; i < 20 && view->CeLL_View->GetFileName().isEmpty(); ++i) QApplication::processEvents();
+    qx::testing::waitUntil([&] { return !view->CeLL_View->GetFileName().isEmpty(); });
     EXPECT_EQ(view->CeLL_View->GetFileName(), file);
     EXPECT_EQ(view->edtLeft->value(), 111);
     EXPECT_EQ(view->edtTop->value(), 222);
