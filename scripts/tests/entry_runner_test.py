@@ -3,7 +3,7 @@
 middle case ends the process when asked: an end by a crash signal, an abort, an exit with 3 or with
 0 fails the entry, says how the program ended and which case was running, and names the two cases
 that did not run; CTest says the program's own signal; an entry whose cases all run passes and the
-runner says nothing; the program dies with the runner when CTest's time limit kills it.
+runner says nothing; the program dies with the runner when the runner alone is killed.
 
 Usage: entry_runner_test.py <qx_test_runner> <qx_runner_probe> <cmake/qx_test_entries.py>
 """
@@ -26,14 +26,14 @@ class Runner(unittest.TestCase):
         self.folder = tmp.name
         self.entries()
 
-    def entries(self, timeout=300):
+    def entries(self):
         costs = os.path.join(self.folder, "costs.txt")
         with open(costs, "w", encoding="utf-8") as f:
             f.write("")
         out = os.path.join(self.folder, "entries.cmake")
         # The entries as the build writes them: the five cases are one entry.
         subprocess.run([sys.executable, ENTRIES, "--program", PROBE, "--runner", RUNNER, "--out", out,
-                        "--label", "probe", "--timeout", str(timeout), "--costs", costs, "--workdir", self.folder],
+                        "--label", "probe", "--timeout", "300", "--costs", costs, "--workdir", self.folder],
                        check=True)
         with open(os.path.join(self.folder, "CTestTestfile.cmake"), "w", encoding="utf-8") as f:
             f.write('include("%s")\n' % out)
@@ -79,15 +79,21 @@ class Runner(unittest.TestCase):
         self.assertIn("[       OK ] Probe.Fifth", run.stdout)
         self.assertNotIn("qx_test_runner: ", run.stdout)
 
-    def test_the_program_dies_with_the_runner_at_ctests_time_limit(self):
-        # The middle case waits forever; CTest's limit kills the runner, and the program must not
-        # live on. The probe says its process id before it waits.
-        self.entries(timeout=5)
-        run = self.ctest("hang")
-        self.assertIn("***Timeout", run.stdout)
-        pid = int(re.search(r"probe waits as process (\d+)", run.stdout).group(1))
-        # Waits for the program's end, which comes once the runner is gone (a process kept as a
-        # zombie by no parent is reaped by the system's first process).
+    def test_the_program_dies_with_the_runner(self):
+        # The middle case waits forever; the runner alone is killed, as a limit or a person may
+        # kill it, and the program must not live on. The probe says its process id before it waits.
+        env = dict(os.environ, QX_PROBE_END="hang")
+        runner = subprocess.Popen([RUNNER, PROBE, "--gtest_filter=Probe.First:Probe.Ends:Probe.Fifth"],
+                                  stdout=subprocess.PIPE, text=True, env=env)
+        for line in runner.stdout:
+            m = re.search(r"probe waits as process (\d+)", line)
+            if m:
+                break
+        pid = int(m.group(1))
+        runner.kill()
+        runner.wait()
+        runner.stdout.close()
+        # Waits for the program's end (a process no parent reaped yet counts as ended).
         while True:
             try:
                 with open("/proc/%d/stat" % pid, encoding="utf-8") as f:
@@ -97,7 +103,6 @@ class Runner(unittest.TestCase):
             if state in ("Z", "X"):
                 break
             time.sleep(0.01)
-
 
 if __name__ == "__main__":
     unittest.main()
