@@ -82,11 +82,15 @@ function(qx_test_defaults)
   endforeach()
 endfunction()
 
-# qx_discover_tests(<target> <label> [TEST_PREFIX <prefix>]): registers the GoogleTest cases of
-# <target> under <label>, with the environment and time limit of qx_test_defaults. Right after the
+# qx_discover_tests(<target> <label>): registers the GoogleTest cases of <target> under <label>,
+# with the environment and time limit of qx_test_defaults, each entry named `<label>.` and its
+# cases (a label is one program's: names stay unique across programs, and qx_discover_tests
+# refuses a label given twice). Right after the
 # program links, cmake/qx_test_entries.py lists its cases and writes its CTest entries: the small
 # cases of a suite run a few to a process, since a process's start costs more than most cases;
-# a case testing/test-costs.txt names keeps an entry of its own (that script says how). The
+# a case testing/test-costs.txt names keeps an entry of its own (that script says how). Every
+# entry runs its program through qx_test_runner (testing/runner), which names the cases of the
+# entry that did not run when the program ends before its cases do. The
 # entries are written within the build's parallel steps: written before the tests instead, the
 # first CTest of a fresh build folder would start every program in turn.
 # A value-parameterised case is named by its suite's name generator, never by the printed value:
@@ -94,7 +98,11 @@ endfunction()
 # with every build, and CTest keeps a test's cost (by which it starts the longest first) under
 # its name.
 function(qx_discover_tests target label)
-  cmake_parse_arguments(A "" "TEST_PREFIX" "" ${ARGN})
+  get_property(labels GLOBAL PROPERTY QX_TEST_LABELS)
+  if(label IN_LIST labels OR NOT label MATCHES "^[A-Za-z0-9_]+$")
+    message(FATAL_ERROR "qx_discover_tests: the label '${label}' of ${target} is given twice or is no plain word")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QX_TEST_LABELS ${label})
   qx_test_environment(env)
   set(env_args)
   foreach(entry IN LISTS env)
@@ -103,10 +111,11 @@ function(qx_discover_tests target label)
   set(entries ${CMAKE_CURRENT_BINARY_DIR}/${target}_entries.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/qx_test_entries.py --program $<TARGET_FILE:${target}>
-            --out ${entries} --prefix "${A_TEST_PREFIX}" --label ${label} ${env_args}
+            --runner $<TARGET_FILE:qx_test_runner> --out ${entries} --label ${label} ${env_args}
             --timeout ${QX_TEST_TIMEOUT} --costs ${QX_TEST_COSTS} --workdir ${CMAKE_CURRENT_BINARY_DIR}
     BYPRODUCTS ${entries}
     VERBATIM)
+  add_dependencies(${target} qx_test_runner)
   # The entries are written again when the script or the costs change.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/qx_test_entries.py ${QX_TEST_COSTS})
   # A program not built yet has no entries: CTest then lists one that fails and says so.

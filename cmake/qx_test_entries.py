@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Writes the CTest entries of one GoogleTest program, run right after the program links.
 
+Every entry is named after its program's label first (`<label>.<suite>.<k>of<n>`,
+`<label>.<suite>.<case>`): two programs may hold suites of one name, and CTest keeps each entry's
+properties, its cost among them, under its name, so a name seen twice would run one program's cases
+in the other's folder under both labels.
+
 Each entry is one process, and a process of a test program costs about a tenth of a second
 before its first case runs (its libraries loaded and bound, the application made): for the
 small cases, which are most of them, that start costs more than the case. The cases of one suite
@@ -8,7 +13,8 @@ therefore run together, at most --group of them to an entry, named `<suite>.<k>o
 that testing/test-costs.txt names (those of a few seconds or more) keeps an entry of its own
 under its own name, so that CTest can start the longest first and split no long work into a
 queue. The cases of an entry run in the order GoogleTest lists them, in one process, as a run of
-the whole program runs them.
+the whole program runs them. Each entry runs its program through the runner (--runner), which
+names the cases that did not run when the program ends before its cases do.
 
 An entry of one case is marked skipped when the case skips itself, as before. An entry of several
 cases is not: a skip among them is said in its output, and the entry fails when any case fails.
@@ -88,8 +94,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--program', required=True)
     ap.add_argument('--out', required=True)
-    ap.add_argument('--prefix', default='')
     ap.add_argument('--label', required=True)
+    ap.add_argument('--runner', required=True, help='the program every entry runs its program through')
     ap.add_argument('--env', action='append', default=[], help='NAME=VALUE of every entry (repeated)')
     ap.add_argument('--timeout', required=True)
     ap.add_argument('--costs', required=True)
@@ -104,10 +110,11 @@ def main():
     lines = []
     names = []
     environment = cmake_quoted(';'.join(a.env))  # one argument, a list of two
-    for name, part in entries(cases, a.prefix, costs, a.group):
+    for name, part in entries(cases, a.label + '.', costs, a.group):
         names.append(name)
-        lines.append('add_test(%s %s %s --gtest_also_run_disabled_tests)' % (
-            cmake_quoted(name), cmake_quoted(a.program), cmake_quoted('--gtest_filter=' + ':'.join(part))))
+        lines.append('add_test(%s %s %s %s --gtest_also_run_disabled_tests)' % (
+            cmake_quoted(name), cmake_quoted(a.runner), cmake_quoted(a.program),
+            cmake_quoted('--gtest_filter=' + ':'.join(part))))
         props = ['WORKING_DIRECTORY', cmake_quoted(a.workdir), 'LABELS', cmake_quoted(a.label),
                  'ENVIRONMENT', environment, 'TIMEOUT', a.timeout]
         if name in costs:

@@ -194,14 +194,14 @@ bool TFrm_CWBB::SaveData(const QString &valueFile, const QString &codeFile) {
 }
 
 bool TFrm_CWBB::LoadZCFZBData(const QString &valueFile) {
-    const std::optional<QStringList> read = readSavedLines(valueFile);
+    // Two period lines, or the declaration-date line the writer puts first.
+    const int first = !ZCFZBBB->GetQRLine().trimmed().isEmpty() && !ZCFZBBB->GetZRLine().trimmed().isEmpty() ? 2 : 1;
+    const std::optional<QStringList> read = readSavedLines(valueFile, first + tsZCFZB->rowCount());
     if (!read) return false;
     const QStringList &lines = *read;
     const bool start = !ZCFZBBB->GetQRLine().isEmpty(), end = !ZCFZBBB->GetZRLine().isEmpty();
     if (start && dateOfLine(lines.value(0)).isValid()) dtqr->setDate(dateOfLine(lines.value(0)));
     if (end && dateOfLine(lines.value(1)).isValid()) dtZR->setDate(dateOfLine(lines.value(1)));
-    // Two period lines, or the declaration-date line the writer puts first.
-    const int first = !ZCFZBBB->GetQRLine().trimmed().isEmpty() && !ZCFZBBB->GetZRLine().trimmed().isEmpty() ? 2 : 1;
     for (int i = first, r = 1; i < lines.size() && r <= tsZCFZB->rowCount(); ++i, ++r) setZcfzbCell(3, r, lines[i]);
     return true;
 }

@@ -84,20 +84,50 @@ QString typedAmountText(const QString &text) {
 
 namespace {
 // The lines of a line file, or nothing with `error` saying why it was refused; nothing with no
-// error when there is no such file.
-std::optional<QStringList> linesOrRefusal(const QString &path, QString &error) {
+// error when there is no such file. `ended`, when given, tells whether the file's last line ended
+// with its line end.
+std::optional<QStringList> linesOrRefusal(const QString &path, QString &error, bool *ended = nullptr) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
-    return gbk::readLines(path, common::kMaxLineFileLines, gbk::FileUse::Read, &error);
+    return gbk::readLines(path, common::kMaxLineFileLines, gbk::FileUse::Read, &error, {}, ended);
 }
 
-std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QString &error) {
+// The fields of a line of a head-and-rows file: the pieces of its text after the marker, split
+// at commas.
+int fieldsOf(const QString &line) { return int(QStringView(line).mid(1).count(QLatin1Char(','))) + 1; }
+
+// The shape a saved head-and-rows file must reach: the fields of its head line and of each row.
+struct RowShape {
+    int headFields = 0;
+    int rowFields = 0;
+};
+
+// A form's saved file that is there and shorter than its own shape: the words name the file and
+// where it falls short.
+[[noreturn]] void refuseShort(const QString &path, const QString &where, WriteCause cause = WriteCause::Damaged) {
+    const QString name = QFileInfo(path).fileName();
+    throw qx::ReadError(path, cause,
+                        where.isEmpty() ? QStringLiteral("文件“%1”无法读取！").arg(name)
+                                        : QStringLiteral("文件“%1”%2，无法读取！").arg(name, where));
+}
+
+QString fieldsShort(int line, int fields, int needed) {
+    return QStringLiteral("第%1行只有%2项，少于应有的%3项").arg(line).arg(fields).arg(needed);
+}
+
+std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QString &error,
+                                          const std::optional<RowShape> &shape = std::nullopt) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     RowLines out;
-    bool headRead = false, overBound = false;
+    bool headRead = false, overBound = false, ended = false;
+    QString shortLine;  // where a saved file first falls short of its shape
     const bool read = gbk::forEachLine(
         path, common::kMaxLineFileLines, gbk::FileUse::Read,
-        [&](QString &&text, int) {
+        [&](QString &&text, int number) {
             if (text.trimmed().isEmpty()) return true;
+            if (shape && shortLine.isEmpty()) {
+                const int needed = headRead ? shape->rowFields : shape->headFields;
+                if (const int fields = fieldsOf(text); fields < needed) shortLine = fieldsShort(number, fields, needed);
+            }
             if (!headRead) {
                 headRead = true;
                 out.head = std::move(text);
@@ -111,11 +141,18 @@ std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QStr
             out.rows << std::move(text);
             return true;
         },
-        &error);
+        &error, {}, &ended);
     // A reader stopped at the bound has read every line before it: the bound is the refusal.
     if (overBound)
         error = QStringLiteral("文件“%1”超过%2行明细，不是正确的文件，无法读取！").arg(QFileInfo(path).fileName()).arg(maxRows);
     if (!read || overBound) return std::nullopt;
+    if (shape) {
+        // Every line a save writes ends with its line end, and the head line comes first: a file
+        // without them, or with a line short of its fields, was cut or damaged after the save.
+        if (!headRead) refuseShort(path, QString(), WriteCause::Empty);
+        if (!ended) refuseShort(path, QStringLiteral("最后一行不完整"));
+        if (!shortLine.isEmpty()) refuseShort(path, shortLine);
+    }
     return out;
 }
 
@@ -134,11 +171,21 @@ std::optional<QStringList> readLineFile(const QString &path) {
     return lines;
 }
 
-std::optional<QStringList> readSavedLines(const QString &path) {
+std::optional<QStringList> readSavedLines(const QString &path, int lines) {
     QString error;
-    std::optional<QStringList> lines = linesOrRefusal(path, error);
+    bool ended = false;
+    std::optional<QStringList> read = linesOrRefusal(path, error, &ended);
     if (!error.isEmpty()) stopOnSavedFile(path, error);
-    return lines;
+    if (!read) return read;
+    // Every line a save writes ends with its line end and holds its value: a file without them,
+    // or with fewer lines than its window reads, was cut or damaged after the save. Lines after
+    // those are no part of the return and are not looked at.
+    if (read->isEmpty()) refuseShort(path, QString(), WriteCause::Empty);
+    if (!ended) refuseShort(path, QStringLiteral("最后一行不完整"));
+    if (read->size() < lines) refuseShort(path, QStringLiteral("只有%1行，少于应有的%2行").arg(read->size()).arg(lines));
+    for (int i = 0; i < lines; ++i)
+        if (read->at(i).trimmed().isEmpty()) refuseShort(path, QStringLiteral("第%1行没有数据").arg(i + 1));
+    return read;
 }
 
 std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
@@ -148,9 +195,9 @@ std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
     return lines;
 }
 
-std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows) {
+std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows, int headFields, int rowFields) {
     QString error;
-    std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error);
+    std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error, RowShape{headFields, rowFields});
     if (!error.isEmpty()) stopOnSavedFile(path, error);
     return lines;
 }

@@ -176,8 +176,12 @@ bool TFrm_Prent::GetXMLControl(const QString &fileName) {
 
 // ---------------------------------------------------------------- line files
 
+int TFrm_Prent::periodLineCount() const {
+    return (BB->GetQRLine().trimmed().isEmpty() ? 0 : 1) + (BB->GetZRLine().trimmed().isEmpty() ? 0 : 1);
+}
+
 bool TFrm_Prent::LoadData(const QString &fileName) {
-    const std::optional<QStringList> read = readSavedLines(fileName);
+    const std::optional<QStringList> read = readSavedLines(fileName, periodLineCount() + tgBB->rowCount());
     if (!read) return false;
     const QStringList &lines = *read;
     // The period lines come first, one for each period line code the layout has, in the order

@@ -246,7 +246,9 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
         if (e.isValid()) dtZR->setDate(e);
     };
     if (!gbhdsbb->isHidden()) {
-        if (const std::optional<RowLines> lines = readSavedRowLines(assessedFile, MaxItems); lines && !lines->head.isEmpty()) {
+        if (const std::optional<RowLines> lines = readSavedRowLines(assessedFile, MaxItems, common::TYHSHDXMSCXXMain::FieldCount,
+                                                                     common::TYHSHDXMSCXX::FieldCount);
+            lines && !lines->head.isEmpty()) {
             assessedRead = true;
             setPeriod(lines->head);
             const QStringList *hd = Trans->StampHD;
@@ -270,7 +272,8 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
             }
         }
     }
-    const std::optional<RowLines> hzLines = readSavedRowLines(aggregatedFile, MaxItems);
+    const std::optional<RowLines> hzLines = readSavedRowLines(aggregatedFile, MaxItems, common::TYHSHDXMSCXXMain::FieldCount,
+                                                              common::TYHSHZJNXMSCXX::FieldCount);
     if (hzLines && !hzLines->head.isEmpty()) {
         setPeriod(hzLines->head);
         const QStringList *hz = Trans->StampHZ;

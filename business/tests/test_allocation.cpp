@@ -237,3 +237,23 @@ TEST_F(Allocation, OnlyAHeadOfficeWithoutThePureProfitRateMaySave) {
     EXPECT_TRUE(h->headCell(7).isEmpty());
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("填写该报表前必须填写企业所得税申报表")});
 }
+
+// Every value the table's file holds within a line's fields is read, the one after the last comma
+// too, so that a save writes it back: a head line and a branch line that carry a field beyond
+// their record keep the share and the tax, and the save writes the table's own fields.
+TEST_F(Allocation, ASaveKeepsEveryValueItsFileHeld) {
+    ASSERT_TRUE(QFile::remove(out(QStringLiteral("qysds20095.dat"))));   // the share is the table's own
+    writeOut(QStringLiteral("HZNSFZJG20095.dat"),
+             {QStringLiteral("#Q1001,20090501,20090531,20090101,20091231,330100000000001,N,10,20,30,60.00,1000,x"),
+              QStringLiteral("*B1,甲,10,20,30,60.00,1.0000,1000.00,y")},
+             "\n");
+    auto *f = open();
+    EXPECT_EQ(f->headCell(7), QStringLiteral("1000"));
+    EXPECT_EQ(f->branchCell(8, 1), QStringLiteral("1000.00"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(lines(out(QStringLiteral("HZNSFZJG20095.dat")), "\n"),
+              (QStringList{"#Q1001,20090501,20090531,20090101,20091231,330100000000001,N,10,20,30,60.00,1000",
+                           "*B1,甲,10,20,30,60.00,1.0000,1000.00"}));
+}

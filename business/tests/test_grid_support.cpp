@@ -116,6 +116,9 @@ TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
     const QString notGbk = QStringLiteral("文件“r.dat”第2行含有不是GBK编码的字符，无法读取！");
     const QString overBound = QStringLiteral("文件“r.dat”超过1行明细，不是正确的文件，无法读取！");
     const QString unreadable = QStringLiteral("文件“r.dat”无法读取！\n原因：");
+    const QString emptied = QStringLiteral("文件“r.dat”无法读取！\n原因：文件是空的");
+    const QString blankFirst = QStringLiteral("文件“r.dat”第1行没有数据，无法读取！\n原因：文件内容已损坏");
+    const QString unended = QStringLiteral("文件“r.dat”最后一行不完整，无法读取！\n原因：文件内容已损坏");
     const struct {
         const char *what;
         std::optional<QByteArray> bytes;   // none: no file
@@ -128,9 +131,10 @@ TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
         {"not GBK", QByteArray("h\n\x81\x7F\n"), "none/" + notGbk, "raised " + notGbk, "none/" + notGbk,
          "raised " + notGbk},
         {"a row past the bound", QByteArray("h\nr\ns\n"), "h,r,s", "h,r,s", "none/" + overBound, "raised " + overBound},
-        {"empty", QByteArray(), "", "", "|", "|"},
-        {"blank lines alone", QByteArray("\n \r\n\n"), ", ,", ", ,", "|", "|"},
-        {"a head alone, no line end", QByteArray("h"), "h", "h", "h|", "h|"},
+        // A saved file short of its shape (here one line of one field) stops its window.
+        {"empty", QByteArray(), "", "raised " + emptied, "|", "raised " + emptied},
+        {"blank lines alone", QByteArray("\n \r\n\n"), ", ,", "raised " + blankFirst, "|", "raised " + emptied},
+        {"a head alone, no line end", QByteArray("h"), "h", "raised " + unended, "h|", "raised " + unended},
         {"unreadable", QByteArray("h\nr\n"), "none/" + unreadable + "没有读取权限", "raised " + unreadable + "没有读取权限",
          "none/" + unreadable + "没有读取权限", "raised " + unreadable + "没有读取权限", EACCES, 0},
         {"a read the disk fails", QByteArray("h\nr\n"), "none/" + unreadable + "磁盘读写错误",
@@ -151,9 +155,9 @@ TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
             return said;
         };
         EXPECT_EQ(refusedOnce([&] { return readLineFile(path); }), c.lines);
-        EXPECT_EQ(refusedOnce([&] { return readSavedLines(path); }), c.savedLines);
+        EXPECT_EQ(refusedOnce([&] { return readSavedLines(path, 1); }), c.savedLines);
         EXPECT_EQ(refusedOnce([&] { return readRowLines(path, 1); }), c.rows);
-        EXPECT_EQ(refusedOnce([&] { return readSavedRowLines(path, 1); }), c.savedRows);
+        EXPECT_EQ(refusedOnce([&] { return readSavedRowLines(path, 1, 1, 1); }), c.savedRows);
         // Read or refused, the file is left as it was found.
         if (c.bytes) {
             QFile f(path);
@@ -161,15 +165,69 @@ TEST_F(GridSupport, ALineFileRefusedIsSaidOrStopsTheFormThatSavedIt) {
             EXPECT_EQ(f.readAll(), *c.bytes);  // plain read: the test checks the bytes it wrote
         }
     }
-    EXPECT_EQ(answer([] { return readSavedLines(QString()); }), QStringLiteral("none"));
-    EXPECT_EQ(answer([] { return readSavedRowLines(QString(), 1); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([] { return readSavedLines(QString(), 1); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([] { return readSavedRowLines(QString(), 1, 1, 1); }), QStringLiteral("none"));
     // A folder where the file would be is no file: nothing, said by none.
     QFile::remove(path);
     ASSERT_TRUE(QDir().mkdir(path));
     EXPECT_EQ(answer([&] { return readLineFile(path); }), QStringLiteral("none"));
-    EXPECT_EQ(answer([&] { return readSavedLines(path); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([&] { return readSavedLines(path, 1); }), QStringLiteral("none"));
     EXPECT_EQ(answer([&] { return readRowLines(path, 1); }), QStringLiteral("none"));
-    EXPECT_EQ(answer([&] { return readSavedRowLines(path, 1); }), QStringLiteral("none"));
+    EXPECT_EQ(answer([&] { return readSavedRowLines(path, 1, 1, 1); }), QStringLiteral("none"));
+}
+
+// A saved file that is there and shorter than its own shape (the lines its window reads, the fields
+// of its head and row lines) stops its window with words naming the file and where it falls
+// short; a value that is no number, blank lines between rows, surplus lines and surplus fields are
+// read as they stand.
+TEST_F(GridSupport, ASavedFileShorterThanItsShapeStopsItsWindow) {
+    const QString path = programPath(QStringLiteral("v.dat"));
+    const QString damaged = QStringLiteral("，无法读取！\n原因：文件内容已损坏");
+    const auto said = [&](const QByteArray &bytes, const auto &read) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        try {
+            return read();
+        } catch (const qx::ReadError &e) {
+            EXPECT_EQ(e.path(), path);
+            return QStringLiteral("raised ") + e.text();
+        }
+    };
+    // A value file whose window reads three lines, and a file of a head line of three fields and
+    // rows of two.
+    const std::function<QString()> values = [&] {
+        const std::optional<QStringList> lines = readSavedLines(path, 3);
+        return lines ? lines->join(QLatin1Char(',')) : QStringLiteral("none");
+    };
+    const std::function<QString()> rows = [&] {
+        const std::optional<RowLines> lines = readSavedRowLines(path, 10, 3, 2);
+        return lines ? lines->head + QLatin1Char('|') + lines->rows.join(QLatin1Char(';')) : QStringLiteral("none");
+    };
+    const struct {
+        const std::function<QString()> &read;
+        QByteArray bytes;
+        QString answer;
+    } cases[] = {
+        {values, "20090501\r\n7\r\n0\r\n", "20090501,7,0"},
+        {values, "20090501\r\nabc\r\n0\r\n\r\n9\n", "20090501,abc,0,,9"},
+        {values, "20090501\r\n7\r\n0", "raised 文件“v.dat”最后一行不完整" + damaged},
+        {values, "20090501\r\n7\r\n0\r", "raised 文件“v.dat”最后一行不完整" + damaged},
+        {values, "20090501\r\n7\r\n", "raised 文件“v.dat”只有2行，少于应有的3行" + damaged},
+        {values, "20090501\r\n\r\n0\r\n", "raised 文件“v.dat”第2行没有数据" + damaged},
+        {values, "20090501\r\n \r\n0\r\n", "raised 文件“v.dat”第2行没有数据" + damaged},
+        {values, "", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
+        {rows, "#a,b,c\n*1,2\n", "#a,b,c|*1,2"},
+        {rows, "#a,,\n\n*1,2,x\n*,\n", "#a,,|*1,2,x;*,"},
+        {rows, "#a,b,c\n*1,2", "raised 文件“v.dat”最后一行不完整" + damaged},
+        {rows, "#a,b\n*1,2\n", "raised 文件“v.dat”第1行只有2项，少于应有的3项" + damaged},
+        {rows, "#a,b,c\n\n*1\n", "raised 文件“v.dat”第3行只有1项，少于应有的2项" + damaged},
+        {rows, "\n\n", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
+        {rows, "", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(said(c.bytes, c.read), c.answer) << c.bytes.toStdString();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
 }
 
 // A grid's line file of 16 MiB of line ends alone (16 million empty lines, LF or CR LF) is
@@ -208,7 +266,8 @@ TEST_F(GridSupport, ALineFileIsReadOrRefusedWithinItsLineBound) {
 
 // The windows that make a table row of each line of their file (the allocation table's branches,
 // the stamp-tax return's assessed and aggregated items) hold what the return can hold: blank
-// lines make no row, a file of more rows than the return's bound is refused as it is read, naming
+// lines make no row (a file of blank lines alone, without its head line, is refused), a file of
+// more rows than the return's bound is refused as it is read, naming
 // the file, and the lines a warning skips are named a few, the rest counted. Each opening runs in
 // a child process of the test, so that what it costs is its own.
 TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
@@ -261,7 +320,9 @@ TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
             qint64 allowedKiB;
         } cases[] = {
             {"blank lines between the lines", head + "\n \r\n" + w.item + "\n\n\t\n" + w.item + "\n\n", QStringLiteral("2|"), 0},
-            {"100,000 empty lines", QByteArray(100000, '\n'), QStringLiteral("%1|").arg(w.unread), 8 * 1024},
+            // No head line: no file a save writes; the window stops and says so.
+            {"100,000 empty lines", QByteArray(100000, '\n'),
+             QStringLiteral("%1 stopped|文件“%2”无法读取！\n原因：文件是空的").arg(w.unread).arg(name), 8 * 1024},
             {"one row past the bound", head + (w.item + "\n").repeated(w.bound + 1),
              QStringLiteral("%1 stopped|").arg(w.unread) + refused, 8 * 1024},
             {"the most rows", head + (w.item + "\n").repeated(w.bound), QStringLiteral("%1|").arg(w.bound), 32 * 1024},

@@ -1,5 +1,6 @@
 // The six simple grid returns: the business tax built from the taxpayer's items, the five layout
 // returns with their whole-number rows and the wage brackets, and the common save.
+#include "qx/testing/Support.h"
 #include "GridFixture.h"
 
 #include "qx/business/Cwbb.h"
@@ -269,7 +270,7 @@ TEST_F(SimpleReturns, RefusingAValueEndsTheEditWithoutAQtWarning) {
                 if (c.end == Tab) QTest::keyClick(editor, Qt::Key_Tab);
                 if (c.end == Click) QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
                 // Enter ends the edit on the view's next turn.
-                for (int turn = 0; turn < 4000 && said().isEmpty(); ++turn) QTest::qWait(5);
+                qx::testing::waitUntil([&] { return !said().isEmpty(); });
                 QCoreApplication::processEvents();
                 EXPECT_EQ(said(), QStringList{QStringLiteral("无效的数字,请重新输入")});
                 EXPECT_EQ(gridCell(g, 3, 1), QString::fromLatin1(gr.zero));

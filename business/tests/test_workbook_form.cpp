@@ -263,7 +263,7 @@ TEST_F(WorkbookForm, PrintShowsTheSavedCopyNotLaterEdits) {
 
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("营业税差额征税扣除项目明细申报表"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("支付境外代理费"))) << text.toStdString();

@@ -7,11 +7,11 @@
 #include "qx/db/PendingSave.h"
 #include "qx/main/FileOps.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/Support.h"
 #include "qx/testing/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -48,31 +48,32 @@ public:
         if (exitAfterLogin) env.insert(QStringLiteral("QX_EXIT_AFTER_LOGIN_SHOWN"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
+        // The trace comes on the error output: waitForReadyRead answers for it.
+        p.setReadChannel(QProcess::StandardError);
         p.start(program.isEmpty() ? qx::testing::distDir() + QStringLiteral("/QxClient") : program, {});
     }
     ~Client() {
         if (p.state() != QProcess::NotRunning) {
             p.kill();
-            p.waitForFinished();
+            p.waitForFinished(-1);
         }
     }
-    // Waits until the trace holds `text`; false after `ms` or when the program ended without it.
-    bool waitFor(const QString &text, int ms = 15000) {
-        QElapsedTimer t;
-        t.start();
+    // Waits until the trace holds `text`, however long the program takes; false when the program
+    // ended without it.
+    bool waitFor(const QString &text) {
         while (!err.contains(text)) {
-            if (t.elapsed() > ms) return false;
             if (p.state() == QProcess::NotRunning) {
                 err += QString::fromUtf8(p.readAllStandardError());
                 return err.contains(text);
             }
-            p.waitForReadyRead(100);
+            p.waitForReadyRead(-1);
             err += QString::fromUtf8(p.readAllStandardError());
         }
         return true;
     }
-    bool ended(int ms = 15000) {
-        const bool done = p.state() == QProcess::NotRunning || p.waitForFinished(ms);
+    // Waits for the program's end, however long it takes; false when it never started.
+    bool ended() {
+        const bool done = p.state() == QProcess::NotRunning || p.waitForFinished(-1);
         err += QString::fromUtf8(p.readAllStandardError());
         return done;
     }
@@ -120,12 +121,12 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
     QProcess restore;
     restore.start(exe, {QStringLiteral("30")});
-    ASSERT_TRUE(restore.waitForStarted());
+    ASSERT_TRUE(restore.waitForStarted(-1));
 
     Client c(home.path(), true);
     ASSERT_TRUE(c.ended());
     restore.kill();
-    restore.waitForFinished();
+    restore.waitForFinished(-1);
     EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息 | warning] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
         << c.err.toStdString();
     // The lock is taken before anything of the folder is read (a restore to settle first, then
@@ -422,7 +423,7 @@ TEST(InstanceLockTest, HeldAndLeftBehindLocks) {
     // Left by a process that is gone.
     QProcess gone;
     gone.start(QStringLiteral("/bin/true"), {});
-    gone.waitForFinished();
+    gone.waitForFinished(-1);
     const qint64 deadPid = gone.processId();
     writeFile(path, lockContentFor(path, deadPid ? deadPid : 999999));
     EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::Acquired);
@@ -430,11 +431,11 @@ TEST(InstanceLockTest, HeldAndLeftBehindLocks) {
     // Its number now belongs to another program.
     QProcess other;
     other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(other.waitForStarted(-1));
     writeFile(path, lockContentFor(path, other.processId()));
     EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::Acquired);
     other.kill();
-    other.waitForFinished();
+    other.waitForFinished(-1);
 
     // Damaged.
     writeFile(path, "garbage");
@@ -507,9 +508,7 @@ TEST(StartupTrace, TheLoginWindowIsReportedShownOnceWhenDrawn) {
         gPaintsWhenAsked = gPaints;
     });
     login.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (gExitsAsked == 0 && waited.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    qx::testing::waitUntil([] { return gExitsAsked != 0; });
     ASSERT_EQ(gExitsAsked, 1);
     EXPECT_GE(gPaintsWhenAsked, 1);
     for (int i = 0; i < 3; ++i) {

@@ -269,3 +269,33 @@ TEST_F(Container, ReaderDoesNotFollowALinkInTheFolder) {
 }
 
 }  // namespace
+
+// A member is judged by its whole stream wherever the pieces of 1 MiB it is read and inflated in
+// end: around one piece in size (random bytes, so that the stream is as long), a member unpacks
+// when its declared size is its own and is refused one byte either side, and the member after it
+// is read from where its stream ends, inside a piece.
+TEST_F(Container, AMemberIsJudgedWholeWhereverItsPiecesEnd) {
+    const QString out = path(QStringLiteral("out"));
+    const QString src = path(QStringLiteral("p.drg"));
+    const qint32 piece = 1 << 20;
+    std::mt19937 rng(7);
+    for (const qint32 size : {piece - 1, piece, piece + 1}) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (char &c : data) c = static_cast<char>(rng());
+        for (const qint32 declared : {size - 1, size, size + 1}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes declared as " + std::to_string(declared));
+            QDir(out).removeRecursively();
+            writeAll(src, le32(2) + le32(5) + QByteArray("a.dat") + le32(declared) + zlibStream(data) + le32(5) +
+                              QByteArray("b.dat") + le32(4) + zlibStream("next"));
+            QString error;
+            EXPECT_EQ(container::unpack(src, out, &error), declared == size) << error.toStdString();
+            if (declared == size) {
+                EXPECT_EQ(readAll(out + QStringLiteral("/a.dat")), data);
+                EXPECT_EQ(readAll(out + QStringLiteral("/b.dat")), QByteArray("next"));
+            } else {
+                EXPECT_EQ(error, QStringLiteral("the container is damaged"));
+                EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.dat")));
+            }
+        }
+    }
+}

@@ -33,35 +33,45 @@ TEST(LineFiles, HeadLineParsesAndWritesBack) {
     EXPECT_EQ(TYHSSBB::GetHDMainStr(head), QStringLiteral("#A1000001,20080101,20080131\n"));
 }
 
-TEST(LineFiles, ShortAndLongLinesFillFieldsByTheCommaRule) {
-    // Twelve commas: the twelve pieces before them fill twelve fields, the text after the last
-    // comma is no field's, the thirteenth keeps its value and the fourteenth is cleared.
+TEST(LineFiles, EveryPieceOfALineFillsItsFieldAndNoneIsDropped) {
+    // Thirteen pieces fill thirteen fields, the one after the last comma too; the fourteenth,
+    // not reached, is cleared.
     TYHSHDXMSCXX hd;
-    hd[12] = QStringLiteral("kept");
+    hd[12] = QStringLiteral("old");
     hd[13] = QStringLiteral("old");
     TYHSSBB::fnbGetHDSubRec(QStringLiteral("*1,2,3,4,5,6,7,8,9,10,11,12,13"), hd);
     EXPECT_EQ(hd[0], QStringLiteral("1"));
-    EXPECT_EQ(hd[11], QStringLiteral("12"));
-    EXPECT_EQ(hd[12], QStringLiteral("kept"));
+    EXPECT_EQ(hd[12], QStringLiteral("13"));
     EXPECT_TRUE(hd[13].isEmpty());
-    // Thirteen commas fill all fourteen; more commas leave the last one unfilled.
+    // Fourteen fill all; a piece beyond the record is no field's, and the last keeps its own.
     TYHSSBB::fnbGetHDSubRec(QStringLiteral("*1,2,3,4,5,6,7,8,9,10,11,12,13,14"), hd);
     EXPECT_EQ(hd[13], QStringLiteral("14"));
     TYHSSBB::fnbGetHDSubRec(QStringLiteral("*a,b,c,d,e,f,g,h,i,j,k,l,m,n,extra"), hd);
     EXPECT_EQ(hd[12], QStringLiteral("m"));
-    EXPECT_TRUE(hd[13].isEmpty());
+    EXPECT_EQ(hd[13], QStringLiteral("n"));
 
-    // A short line keeps what it does not reach; a head line keeps an unfilled last field.
+    // A short line fills what it reaches and keeps the rest; a head line keeps an unfilled last
+    // field, and an empty piece is the file's empty field.
     TYHSHZJNXMSCXX hz;
     for (int i = 0; i < 9; ++i) hz[i] = QStringLiteral("k");
     TYHSSBB::fnbGetHZSubRec(QStringLiteral("*101,0.001,3"), hz);
-    EXPECT_EQ(fieldsOf(hz), (QStringList{QStringLiteral("101"), QStringLiteral("0.001"), QStringLiteral("k"),
+    EXPECT_EQ(fieldsOf(hz), (QStringList{QStringLiteral("101"), QStringLiteral("0.001"), QStringLiteral("3"),
                                          QStringLiteral("k"), QStringLiteral("k"), QStringLiteral("k"),
                                          QStringLiteral("k"), QStringLiteral("k"), QString()}));
     TYHSHDXMSCXXMain head;
     head[2] = QStringLiteral("keep");
-    TYHSSBB::fnbGetHDMainRec(QStringLiteral("#A1,20080101,"), head);
+    TYHSSBB::fnbGetHDMainRec(QStringLiteral("#A1,20080101"), head);
     EXPECT_EQ(head[2], QStringLiteral("keep"));
+    TYHSSBB::fnbGetHDMainRec(QStringLiteral("#A1,20080101,"), head);
+    EXPECT_EQ(head[2], QString());
+
+    // The head office's total after the last comma of a line one field short, and its share on a
+    // line with a field too many, are read.
+    THZNSFZJGMain office;
+    THZNSFZJG::fnbGetMainRec(QStringLiteral("#A1,20090501,20090531,20090501,20090531,,N,7,,,7.00"), office);
+    EXPECT_EQ(office[10], QStringLiteral("7.00"));
+    THZNSFZJG::fnbGetMainRec(QStringLiteral("#A1,20090501,20090531,20090501,20090531,,N,7,,,7.00,3.50,x"), office);
+    EXPECT_EQ(office[11], QStringLiteral("3.50"));
 }
 
 TEST(LineFiles, AllocationFieldsAreCutToTheirGbkWidth) {

@@ -1,4 +1,5 @@
 // The print preview: opening the saved workbook, kept margins, printing to PDF.
+#include "qx/testing/Support.h"
 #include "test_preview_support.h"
 
 #include "qx/cellview/TCell.h"
@@ -137,7 +138,7 @@ TEST_F(BBViewTest, SavingCreatesTheRowThenUpdatesIt) {
 TEST_F(BBViewTest, ClosingThePreviewReopensTheWorkbookWithTheKeptMargins) {
     exec(QStringLiteral("insert into C_PRINTDESIGN values ('05131', 'n', 111, 222)"));
     view->show();
-    for (int i = 0; i < 20 && view->CeLL_View->GetFileName().isEmpty(); ++i) QApplication::processEvents();
+    qx::testing::waitUntil([&] { return !view->CeLL_View->GetFileName().isEmpty(); });
     EXPECT_EQ(view->CeLL_View->GetFileName(), file);
     EXPECT_EQ(view->edtLeft->value(), 111);
     EXPECT_EQ(view->edtTop->value(), 222);
@@ -157,7 +158,7 @@ TEST_F(BBViewTest, ClosingThePreviewReopensTheWorkbookWithTheKeptMargins) {
 // drops it; 是 stores it as "保存设置" does.
 TEST_F(BBViewTest, ATypedMarginIsKeptThroughThePreviewAndAskedAboutOnClosing) {
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->CeLL_View->GetFileName().isEmpty(); }));
+    qx::testing::waitUntil([&] { return !view->CeLL_View->GetFileName().isEmpty(); });
     view->edtLeft->setFocus();
     view->edtLeft->selectAll();
     QTest::keyClicks(view->edtLeft, QStringLiteral("300"));

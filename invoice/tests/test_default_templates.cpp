@@ -1,5 +1,6 @@
 // The default templates per invoice kind and the default trade class and item pair: what the
 // screens show, what they save, and what the issue wizard then offers.
+#include "qx/testing/Support.h"
 #include "InvoiceTestFixture.h"
 #include "qx/invoice/DefaultTemplates.h"
 #include "qx/invoice/InvoiceMakeOut.h"
@@ -84,7 +85,7 @@ TEST_F(DefaultTemplatesTest, ADragToAnotherKindAsksBeforeTheChangedTickGoes) {
     TFrm_SetUsedCell form;
     form.InitCell();
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(&form));
     ASSERT_EQ(form.tsGrid_InvoiceInfo->rowCount(), 2);
     ASSERT_EQ(form.tickOf(1), QStringLiteral("1"));
     QTableWidget *lower = form.tsGrid_CellInfo;

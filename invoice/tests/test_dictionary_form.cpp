@@ -1,5 +1,6 @@
 // The business dictionary form: the tree of types, flat values, child values per parent value,
 // the checks of a save and the deletion of a value with its child values.
+#include "qx/testing/Support.h"
 #include "InvoiceTestFixture.h"
 #include "qx/invoice/Dictionary.h"
 #include "qx/testing/Picks.h"
@@ -265,7 +266,7 @@ TEST_F(DictionaryTest, ANewValueIsTypedByKeysRightAfterItsButton) {
     choose("结算项目");
     form->show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(qx::testing::waitUntilActive(form.get()));
     form->btn_Add->setFocus();
     const int rows = form->tgBB->rowCount();
     QTest::keyClick(form->btn_Add, Qt::Key_Space);
@@ -276,8 +277,7 @@ TEST_F(DictionaryTest, ANewValueIsTypedByKeysRightAfterItsButton) {
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // The view ends the edit once the key is handled.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->cellText(rows, 2) == QLatin1String("Key Item"); }))
-        << qPrintable(form->cellText(rows, 2));
+    qx::testing::waitUntil([&] { return form->cellText(rows, 2) == QLatin1String("Key Item"); });
     EXPECT_EQ(form->tgBB->rowCount(), rows + 1);
 }
 
@@ -288,7 +288,7 @@ TEST_F(DictionaryTest, ReturningFromAPayersValuesAsksBeforeTheTypedValueGoes) {
            {{QStringLiteral("002"), QStringLiteral("甲公司"), 1}, {QStringLiteral("002"), QStringLiteral("乙公司"), 2}});
     choose("付款方纳税人识别号");
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(form.get()));
     form->setTicked(0, 1, true);
     form->btn_ModifyClick();
     ASSERT_EQ(form->lbl_DICTTYPENAME->text(), QStringLiteral("甲公司"));
@@ -317,7 +317,7 @@ TEST_F(DictionaryTest, ReturningFromAPayersValuesAsksBeforeTheTypedValueGoes) {
 TEST_F(DictionaryTest, ADragToAnotherTypeAsksBeforeTheTypedValueGoes) {
     choose("结算项目");
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(form.get()));
     const int row = typeNewValue(QStringLiteral("TestItem"), true);
     ASSERT_GE(row, 0);
     QTreeWidget *tree = form->tv_DICNAME;

@@ -4,6 +4,7 @@
 // then issued or saved; the stored invoice shown again on a fresh sheet names in each drop cell
 // what the sheet named. The sheet emptied for the next invoice keeps no code beside a name it
 // emptied.
+#include "qx/testing/Support.h"
 #include "IssueFormSupport.h"
 #include "StubRecordSupport.h"
 
@@ -59,7 +60,7 @@ protected:
         delete form.data();
         openForm(model);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+        ASSERT_TRUE(qx::testing::waitUntilExposed(form.data()));
     }
     QList<std::pair<int, int>> dropCells() {
         QList<std::pair<int, int>> cells;
@@ -237,7 +238,7 @@ protected:
     TFrm_IssuedInvoiceStubRecord &keyed(const QString &model, bool *known = nullptr) {
         auto &f = open<TFrm_IssuedInvoiceStubRecord>(model);
         f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_TRUE(qx::testing::waitUntilExposed(&f));
         const bool byLayout = keyByLayout(f, model, number());
         if (known) *known = byLayout;
         return f;

@@ -1183,6 +1183,92 @@ TEST_F(ExtDataTest, TheReadingDoesNotDependOnWhereThePiecesFall) {
     EXPECT_EQ(reader.ErrorList, QStringList{QStringLiteral("文件“T0000001_KPSJ_PIPE.XML”超过16MB，不能导入！")});
 }
 
+// Wherever the pieces fall, the reading answers what it answers on the whole file: each sequence
+// it refuses (or must not refuse), in the text of the rows, is read with the file cut into pieces
+// of 1, 2, 3, 5, 8, 13 and 32 bytes, at every place against them (so a cut falls just before it,
+// after each of its bytes and just after it), and the answer is the one the file gives read in
+// one piece. At the reading's own size, "]]>" is refused with its "]" at each of the last four
+// bytes of the first piece.
+TEST_F(ExtDataTest, EverySequenceIsJudgedAsInTheWholeFileWhereverThePiecesFall) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n";  // lines 1 and 2
+    const QByteArray record = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"/>\n";
+    const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
+    const QString path = files.filePath(QStringLiteral("T0000001_KPSJ_CUT.XML"));
+    auto answer = [&](const QByteArray &bytes, qint64 pieceBytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        TCSH_KPSJ reader(path, taxpayer(), inv());
+        reader.pieceBytes = pieceBytes;
+        if (reader.LoadFromFile()) reader.GetSQLModuel();
+        return reader.ErrorList.join(QLatin1Char('|'));
+    };
+    const QString line3 = QStringLiteral("外部资料文件不是正确的XML文件：第3行");
+    const QString line4 = QStringLiteral("外部资料文件不是正确的XML文件：第4行");
+    QByteArray manyAttributes;
+    for (int i = 0; i < 300; ++i) manyAttributes += " X" + QByteArray::number(i) + "=''";
+    const struct {
+        const char *what;
+        QByteArray bytes;  // on line 3, among the rows
+        QString answer;
+    } cases[] = {
+        {"]]> in text", "a ]]> b", line3},
+        {"]]]> in text", "a ]]]> b", line3},
+        {"]]> right after an element", "<X/>]]>", line3},
+        {"]] > in text", "a ]] > b", QString()},
+        {"]] then a tag", "a ]]<X/>", QString()},
+        {"] ]> in text", "a ] ]> b", QString()},
+        {"a raw & in text", "a & b", line3},
+        {"an undefined entity in text", "a &nbsp; b", line3},
+        {"a reference to character 0 in text", "a &#0; b", line3},
+        {"a reference to a GBK character in text", "a &#x4E2D; b", QString()},
+        {"a document type declaration", "<!DOCTYPE KPSJ>", line3},
+        {"-- in a comment", "<!-- a -- b -->", line3},
+        {"--- closing a comment", "<!-- a --->", line3},
+        {"a comment", "<!-- a - b -->", QString()},
+        {"a CDATA section", "<![CDATA[a ]] b]]>", QString()},
+        {"a declaration among the rows", "<?xml version=\"1.0\"?>", line3},
+        {"a processing instruction", "<?pi a ? b?>", QString()},
+        {"an end tag of another element", "<X></Y>", line3},
+        {"a repeated attribute", "<X A='1' A='2'/>", line3},
+        {"a < in a value", "<X A='a<b'/>", line3},
+        {"bytes not GBK", "a \xD6\x7F b", QStringLiteral("文件“T0000001_KPSJ_CUT.XML”第3行含有不是GBK编码的字符，不能导入！")},
+        {"GBK characters", gbk::encode(QStringLiteral("中文")), QString()},
+        {"a CR LF, then a raw &", "a\r\n& b", line4},
+        {"a CR alone, then a raw &", "a\r& b", line4},
+        {"a value of 4,097 characters", "<X A='" + QByteArray(4097, 'v') + "'/>",
+         QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
+        {"300 attributes", "<X" + manyAttributes + "/>", QStringLiteral("外部资料文件第3行的元素属性超过256个，不能导入！")},
+        // Constructs longer than a value go to the reader in parts, wherever the pieces fall.
+        {"a long comment", "<!--" + QByteArray(5000, 'c') + " - -->", QString()},
+        {"-- at the end of a long comment", "<!--" + QByteArray(5000, 'c') + " -- -->", line3},
+        {"a long CDATA section", "<![CDATA[" + QByteArray(5000, 'c') + " ]] ]]>", QString()},
+        {"a long processing instruction", "<?pi " + QByteArray(5000, 'c') + " ? ?>", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = [&](int blanks) { return head + QByteArray(blanks, ' ') + c.bytes + record + tail; };
+        EXPECT_EQ(answer(file(0), 1024 * 1024), c.answer) << "the whole file";
+        // The first placement that answers otherwise, if any.
+        std::string differs;
+        for (const qint64 piece : {1, 2, 3, 5, 8, 13, 32})
+            for (int blanks = 0; blanks < piece && differs.empty(); ++blanks)
+                if (const QString got = answer(file(blanks), piece); got != c.answer)
+                    differs = std::to_string(piece) + "-byte pieces, " + std::to_string(blanks) +
+                              " blanks before: " + got.toStdString();
+        EXPECT_EQ(differs, "");
+    }
+    // The reading's own pieces of 64 KiB.
+    ASSERT_EQ(TCSH_KPSJ::PieceBytes, kPiece);
+    for (qint64 at = kPiece - 4; at < kPiece; ++at) {
+        SCOPED_TRACE("the first ] at byte " + std::to_string(at));
+        const QByteArray blanks(at - head.size(), ' ');
+        EXPECT_EQ(answer(head + blanks + "]]>" + record + tail, kPiece), line3);
+        EXPECT_EQ(answer(head + blanks + "]] >" + record + tail, kPiece), QString());
+    }
+}
+
 // The progress counts the reading of the file, which can be cancelled there; the import window
 // shows its progress before the file is read, and cancelled writes nothing and says nothing.
 TEST_F(ExtDataTest, TheReadingIsCountedAndCancellableAndACancelledImportWritesNothing) {

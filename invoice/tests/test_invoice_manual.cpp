@@ -1,5 +1,6 @@
 // Hand-written invoices on template 018: the template against the cells the forms use, the
 // pre-check, the entry with its confirmation, the change, the delete, and the list's filters.
+#include "qx/testing/Support.h"
 #include "test_manual_support.h"
 
 #include "qx/testing/Faults.h"
@@ -383,7 +384,7 @@ TEST_F(ManualTest, WhatIsStoredAsTheCurrencyIsTheIdOfTheNameShown) {
             std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
             auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
             ASSERT_NE(form, nullptr) << dialogs.lastMessage().toStdString();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+            ASSERT_TRUE(qx::testing::waitUntilExposed(form));
             fillTwoLines(*form->Cell_BB);
             action.act(*form->Cell_BB, col, row, dollar);
             const QString shown = form->Cell_BB->GetCellString(col, row, 0).trimmed();
@@ -407,7 +408,7 @@ TEST_F(ManualTest, WhatIsStoredAsTheCurrencyIsTheIdOfTheNameShown) {
         change->ModelType = QStringLiteral("018");
         ASSERT_TRUE(Tfm_InvoiceMakeOutParent::prepared(change)) << dialogs.lastMessage().toStdString();
         change->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(change.data()));
+        ASSERT_TRUE(qx::testing::waitUntilExposed(change.data()));
         auto &s = *change->Cell_BB;
         ASSERT_EQ(s.GetCellString(m::CurrencyId.col, m::CurrencyId.row, 0), QStringLiteral("840"));
         action.act(s, col, row, m::kYuanName);
@@ -433,7 +434,7 @@ TEST_F(ManualTest, WhatIsStoredAsTheCurrencyIsTheIdOfTheNameShown) {
     std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
     auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(form));
     const auto filling = qx::testing::fillingDropCells(*form->Cell_BB);
     ASSERT_TRUE(filling.contains({col, row}));
     qx::testing::expectProgramWritesKeepNamesAndCodes(*form->Cell_BB, filling);

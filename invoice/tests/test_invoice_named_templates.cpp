@@ -2,6 +2,7 @@
 // addressed by name through the template's position map: a new invoice, saving it in the stored
 // form the readers expect, showing it again, the two-dimensional code's payer, emptying, external
 // data and the leaving checks of the buyer and seller numbers.
+#include "qx/testing/Support.h"
 #include "IssueFormSupport.h"
 
 #include "qx/Gbk.h"
@@ -231,7 +232,7 @@ TEST_F(NamedTemplatesTest, ExternalDataCarriesOnlyTheHeadValues) {
 TEST_F(NamedTemplatesTest, TheVehicleInvoicesPayerTypeCodeFollowsItsName) {
     openForm(QStringLiteral("022"));
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(form.data()));
     int col = 0, row = 0, s = 0;
     ASSERT_TRUE(pos().GetPos(QStringLiteral("PAYERTYPENAME"), col, row, s));
     EXPECT_EQ(sheet().workbook().inputRule(col, row, 0).dropItems, (QStringList{QStringLiteral("买方"), QStringLiteral("卖方")}));

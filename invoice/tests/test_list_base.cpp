@@ -1,5 +1,6 @@
 // The paged list of issued invoices: pages of 20 rows read by key, the page bar, the filters and
 // the scanned bar code, the grid's columns.
+#include "qx/testing/Support.h"
 #include "test_list_support.h"
 
 #include "qx/invoice/InvoiceVoid.h"
@@ -174,7 +175,7 @@ TEST_F(ListBase, ALongListShowsItsFirstPageAtOnceAndCountsTheRestWhileItWaits) {
         EXPECT_TRUE(bar(*list) == (Bar{"1", opened, false, false, true, true, true}));
         EXPECT_TRUE(list->counting());
         EXPECT_EQ(keysShown(*list), keyRange(1, 20));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->counting(), 10000);
+        qx::testing::waitUntil([&] { return !list->counting(); });
         EXPECT_TRUE(bar(*list) == (Bar{"1", "1003", false, false, true, true, true}));
         list->btn_EndClick();
         EXPECT_EQ(keysShown(*list), keyRange(total, total));

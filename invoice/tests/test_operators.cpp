@@ -397,7 +397,7 @@ TEST_F(OperatorsTest, TheRightsShownAreThoseOfTheOperatorPicked) {
 
     TFrm_InvMana_QXGL rights(nullptr, trans.get(), &user);
     rights.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rights));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(&rights));
     QTableWidget *grid = rights.DBGrid1;
     const int zhang = rowOf(grid, QStringLiteral("张三")), li = rowOf(grid, QStringLiteral("李四"));
     ASSERT_EQ(li, zhang + 1);
@@ -718,7 +718,7 @@ TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutBeforeTheListShowsAnother)
            {{QStringLiteral("001"), QStringLiteral("张三"), QString(), QStringLiteral("1"), QStringLiteral("0"), taxpayer()}});
     TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(&form));
     QTableWidget *grid = form.DBGrid2;
     const int admin = rowOf(grid, QStringLiteral("admin")), zhang = rowOf(grid, QStringLiteral("001"));
     ASSERT_GE(admin, 0);

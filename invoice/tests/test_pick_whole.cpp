@@ -2,6 +2,7 @@
 // form and of the stub records, picked again while the database is locked, leaves the sheet as
 // it was before that pick (the picked cell, the codes and lists that follow from it) and says the
 // failure once with its cause; and what is then saved pairs each name with its own code.
+#include "qx/testing/Support.h"
 #include "IssueFormSupport.h"
 #include "StubRecordSupport.h"
 
@@ -78,7 +79,7 @@ TEST_F(PickWhole, EveryDropListCellOfEveryIssueTemplateIsUndoneWholeWhenItsLookU
         delete form.data();
         openForm(n);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+        ASSERT_TRUE(qx::testing::waitUntilExposed(form.data()));
         const WalkResult r = walkDropCells(sheet(), dialogs, QStringLiteral("issue ") + n);
         EXPECT_GT(r.undone, 0) << "no pick of template " << n.toStdString() << " looked anything up";
         std::cout << "issue " << n.toStdString() << ": " << r.undoneAt.join(QStringLiteral(", ")).toStdString() << std::endl;
@@ -90,7 +91,7 @@ TEST_F(PickWhole, EveryDropListCellOfEveryIssueTemplateIsUndoneWholeWhenItsLookU
 TEST_F(PickWhole, AnIssuedInvoiceStoresTheCodesOfTheNamesItShows) {
     openForm(QStringLiteral("001"));
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(form.data()));
     fill001();
     pickThenFail(4, 20, QStringLiteral("现金"), QStringLiteral("转帐"), QStringLiteral("ZN_PAYTYPE"));
     EXPECT_EQ(text(14, 20), QStringLiteral("01"));
@@ -113,7 +114,7 @@ TEST_F(StubPickWhole, EveryDropListCellOfEveryStubTemplateIsUndoneWholeWhenItsLo
         SCOPED_TRACE(n.toStdString());
         auto &f = open<TFrm_IssuedInvoiceStubRecord>(n);
         f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_TRUE(qx::testing::waitUntilExposed(&f));
         const WalkResult r = walkDropCells(*f.Cell_BB_1, dialogs, QStringLiteral("stub ") + n);
         EXPECT_GT(r.undone, 0) << "no pick of stub template " << n.toStdString() << " looked anything up";
         std::cout << "stub " << n.toStdString() << ": " << r.undoneAt.join(QStringLiteral(", ")).toStdString() << std::endl;

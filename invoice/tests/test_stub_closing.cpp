@@ -1,6 +1,7 @@
 // Closing a stub-record entry in the main window's area: "退出", Esc, Ctrl+F4 and the frame's close
 // button ask before typed, unsaved input is dropped; an untouched form closes without a word; the
 // frame goes with the form. Real key events on a shown form.
+#include "qx/testing/Support.h"
 #include "StubRecordSupport.h"
 
 #include "qx/ui/AreaWindow.h"
@@ -30,7 +31,7 @@ TCellInfo shownOnTheDate(QMdiArea &area, TFrm_InvoiceStubRecord_Parent &f) {
     area.resize(1000, 700);
     area.show();
     ui::showInArea(area, &f, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.Cell_BB_1; }));
+    qx::testing::waitUntil([&] { return QApplication::focusWidget() == f.Cell_BB_1; });
     const TCellInfo date = f.Entry1->GetPos_MakeOutDate();
     EXPECT_EQ(QPoint(f.Cell_BB_1->GetCurrentCol(), f.Cell_BB_1->GetCurrentRow()), QPoint(date.Col, date.Row));
     return date;

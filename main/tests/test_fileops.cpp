@@ -93,14 +93,14 @@ TEST(CheckTask, FindsARunningProgramByNameOrPath) {
 
     QProcess p;
     p.start(exe, {QStringLiteral("30")});
-    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(p.waitForStarted(-1));
     EXPECT_TRUE(TfrmMain::CheckTask(QStringLiteral("qxrestoreprobe")));
     EXPECT_TRUE(TfrmMain::CheckTask(QStringLiteral("QXRESTOREPROBE")));
     EXPECT_TRUE(isProcessRunning(exe.toUpper()));
     EXPECT_FALSE(TfrmMain::CheckTask(QStringLiteral("QxRestoreProb")));
     EXPECT_FALSE(TfrmMain::CheckTask(QString()));
     p.kill();
-    p.waitForFinished();
+    p.waitForFinished(-1);
     EXPECT_FALSE(TfrmMain::CheckTask(QStringLiteral("qxrestoreprobe")));
 
     // A script is known by the name it was started under.
@@ -109,8 +109,8 @@ TEST(CheckTask, FindsARunningProgramByNameOrPath) {
     QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
     QProcess s;
     s.start(script, {});
-    ASSERT_TRUE(s.waitForStarted());
+    ASSERT_TRUE(s.waitForStarted(-1));
     EXPECT_TRUE(TfrmMain::CheckTask(QStringLiteral("QxRestoreScript")));
     s.kill();
-    s.waitForFinished();
+    s.waitForFinished(-1);
 }

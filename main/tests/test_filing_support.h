@@ -2,18 +2,14 @@
 // Waiting for the embedded browser to ask the bureau's filing pages for a page.
 #include "qx/bureau/FilingPages.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "qx/testing/Support.h"
 
-// Runs the event loop until the pages' request log holds a GET of `path` (at most 30 seconds).
-inline bool waitForFilingRequest(qx::bureau::FilingPages &pages, const QString &path) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (const QString &line : pages.requestLog())
-            if (line.startsWith(QStringLiteral("GET ") + path)) return true;
-    }
-    return false;
+#include <QStringList>
+
+// Runs the event loop until the pages' request log holds a GET of `path`, however long that takes.
+inline void waitForFilingRequest(qx::bureau::FilingPages &pages, const QString &path) {
+    qx::testing::waitUntil([&] {
+        const QStringList log = pages.requestLog();
+        return std::any_of(log.begin(), log.end(), [&](const QString &line) { return line.startsWith(QStringLiteral("GET ") + path); });
+    });
 }

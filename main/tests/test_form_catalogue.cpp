@@ -49,9 +49,9 @@ protected:
     // nobody registered, in a window of its own too.
     static void openFromFocusedItem(TNavPanel *panel, QPushButton *item, QPointer<QWidget> &form) {
         panel->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        ASSERT_TRUE(qx::testing::waitUntilActive(panel));
         item->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+        qx::testing::waitUntil([&] { return QApplication::focusWidget() == item; });
         form = panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(form->isWindow());
@@ -59,10 +59,9 @@ protected:
     // Closes `form`, activates `panel` again and expects the keys on `item`.
     static void closeAndExpectKeysOn(TNavPanel *panel, const QPointer<QWidget> &form, QPushButton *item) {
         form->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+        qx::testing::waitUntil([&] { return form.isNull(); });
         panel->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }))
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        qx::testing::waitUntil([&] { return QApplication::focusWidget() == item; });
     }
     static QStringList captions(const TNavPanel &p, const QString &group) {
         QStringList out;
@@ -148,11 +147,11 @@ TEST_F(FormCatalogueTest, AFormThatCannotOpenFromAFocusedItemAnswersNoForm) {
     TNavPanel *panel = lonePanel();
     auto *item = addItem(panel, QStringLiteral("探针"));
     panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(qx::testing::waitUntilActive(panel));
     for (const QString &formClass : added) {
         SCOPED_TRACE(formClass.toStdString());
         item->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+        qx::testing::waitUntil([&] { return QApplication::focusWidget() == item; });
         const int before = windows().size();
         QWidget *opened = nullptr;
         {
@@ -201,24 +200,24 @@ TEST_F(FormCatalogueTest, AFormOpenedWhileTheKeysWereElsewhereLeavesThePanelsKey
     auto *field = new QLineEdit(&elsewhere);
     elsewhere.show();
     elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(qx::testing::waitUntilActive(&elsewhere));
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    qx::testing::waitUntil([&] { return QApplication::focusWidget() == field; });
     const QPointer<QWidget> form =
         panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"), {}, false);
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(form->isWindow());
     // The operator goes back to the panel and to its item while the form stays open.
     panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(qx::testing::waitUntilActive(panel));
     item->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == item; }));
+    qx::testing::waitUntil([&] { return QApplication::focusWidget() == item; });
     form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+    qx::testing::waitUntil([&] { return form.isNull(); });
     // What the form's going set in motion has run once a call posted after it has.
     bool settled = false;
     QTimer::singleShot(0, panel, [&] { settled = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }));
+    qx::testing::waitUntil([&] { return settled; });
     EXPECT_EQ(QApplication::focusWidget(), item)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     EXPECT_EQ(panel->focusWidget(), item);

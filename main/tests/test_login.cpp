@@ -414,14 +414,9 @@ TEST_F(LoginTest, ReturnPressesTheFocusedButtonAndLogsInOnceFromThePassword) {
     login->show();
     login->activateWindow();
     // Without an update host the update check ends at once and uncovers the window.
-    for (int i = 0; i < 4000 && login->Panel1->isVisible(); ++i) {
-        QThread::msleep(5);
-        QCoreApplication::processEvents();
-    }
+    qx::testing::waitUntil([&] { return !login->Panel1->isVisible(); });
     // The keys start on the window's first input, the taxpayer list, and it shows them.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == login->cxComboBox1; }))
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    qx::testing::waitUntil([&] { return QApplication::focusWidget() == login->cxComboBox1; });
     login->RzBitBtn3->setFocus();
     QTest::keyClick(login->RzBitBtn3, Qt::Key_Return);
     ASSERT_EQ(imports.size(), 1u);
@@ -450,10 +445,7 @@ TEST_F(LoginTest, WindowIsLeftOnlyByLoginOrExit) {
     login->show();
     QCoreApplication::processEvents();
     // Without an update host the update check ends at once and uncovers the window.
-    for (int i = 0; i < 4000 && login->Panel1->isVisible(); ++i) {
-        QThread::msleep(5);
-        QCoreApplication::processEvents();
-    }
+    qx::testing::waitUntil([&] { return !login->Panel1->isVisible(); });
     EXPECT_FALSE(login->Panel1->isVisible());
     EXPECT_EQ(login->cxComboBox1->count(), 3);  // activated on its first showing
     EXPECT_FALSE(login->RzBitBtn5->isVisible());

@@ -1,6 +1,7 @@
 // The main window by the keys alone: its four entries take the focus, Tab goes round them, and
 // Return, Enter or Space opens each; the invoice panel's Ctrl+K, Ctrl+W and Ctrl+I answer from
 // anywhere in the window, leaving a form's own Ctrl+K to the form.
+#include "qx/testing/Support.h"
 #include "keys_fixture.h"
 
 #include "qx/main/InvoiceNav.h"
@@ -280,7 +281,7 @@ TEST_F(MainKeysTest, AReturnClosedBehindAnotherWindowGivesTheKeysToNoItemBehindI
     ASSERT_EQ(focus(), nullptr);
     const QPointer<QWidget> closing(r.form);
     r.form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    qx::testing::waitUntil([&] { return closing.isNull(); });
     settle();
     EXPECT_EQ(mainFrm->mdiArea->activeSubWindow(), front);
     EXPECT_NE(focus(), r.item);
@@ -298,9 +299,8 @@ TEST_F(MainKeysTest, AReturnClosedWithTheKeysOnNothingGivesThemBackToItsItem) {
     });
     const QPointer<QWidget> closing(r.form);
     r.form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focus() == r.item; }, 3000))
-        << (focus() ? focus()->objectName().toStdString() : "none");
+    qx::testing::waitUntil([&] { return closing.isNull(); });
+    qx::testing::waitUntil([&] { return focus() == r.item; });
     ASSERT_EQ(int(windows().size()), r.open);
     ASSERT_NE(mainFrm->mdiArea->activeSubWindow(), nullptr);
     EXPECT_EQ(mainFrm->mdiArea->activeSubWindow()->widget(), r.panel);

@@ -124,7 +124,7 @@ TEST_F(DeclNavTest, ReturnInTheMonthDialogPressesOk) {
     mainFrm->Image2Click();
     QPointer<TfrmSBYF> dlg = monthDialog();
     ASSERT_TRUE(dlg);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dlg.data(); }, 5000));
+    qx::testing::waitUntil([&] { return QApplication::activeWindow() == dlg.data(); });
     ASSERT_TRUE(dlg->isAncestorOf(QApplication::focusWidget()));
     dlg->seMonth->setValue(7);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -1,5 +1,6 @@
 // Online filing: the links to the bureau's filing pages, the checks before them, the export mark,
 // and the browser loading the simulator's pages.
+#include "qx/testing/Support.h"
 #include "test_decl_export_fixture.h"
 #include "test_filing_support.h"
 
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QPushButton>
@@ -156,22 +156,16 @@ TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
 
     // The browser: the start page, then the first declaration's page with its query.
     auto waitLoaded = [&](const QString &path) { return waitForFilingRequest(pages, path); };
-    EXPECT_TRUE(waitLoaded(QStringLiteral("/online/index")));
+    waitLoaded(QStringLiteral("/online/index"));
     browser->urlClick(0);
-    ASSERT_TRUE(waitLoaded(QStringLiteral("/online/levy")));
+    waitLoaded(QStringLiteral("/online/levy"));
     const QStringList log = pages.requestLog();
     const QString levyLine = *std::find_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("GET /online/levy"); });
     EXPECT_EQ(levyLine, QStringLiteral("GET /online/levy ") + link.mid(link.indexOf(QLatin1Char('?')) + 1));
     // Once the page is in, its title is the bureau's.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000 && browser->WebBrowser->property("title").toString() != QStringLiteral("申报数据"))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(browser->WebBrowser->property("title").toString(), QStringLiteral("申报数据"));
+    qx::testing::waitUntil([&] { return browser->WebBrowser->property("title").toString() == QStringLiteral("申报数据"); });
     // The status line speaks the operator's language once the page is in.
-    while (t.elapsed() < 20000 && browser->lbStatus->text() != QStringLiteral("网页已打开"))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(browser->lbStatus->text(), QStringLiteral("网页已打开"));
+    qx::testing::waitUntil([&] { return browser->lbStatus->text() == QStringLiteral("网页已打开"); });
 
     // Filed again: no second update (the batch keeps its mark), the links open again.
     execMain(QStringLiteral("update D_RTPBATCH set OPER_ID='other'"));

@@ -4,7 +4,8 @@
 // file cannot be read does not show, and the operator reads what failed with the cause; a help or
 // policy text is no part of what a window saves: the window opens and says the text is missing,
 // with the cause. The same walk over the data each window saved once (a return's value file)
-// refuses and then damages each file it saved and reads again: the window never saves over it.
+// refuses, damages and then shortens each file it saved and reads again: the window never saves
+// over it.
 // The walks are cut into slices of the catalogue.
 #include "catalogue_walk.h"
 
@@ -187,9 +188,10 @@ INSTANTIATE_TEST_SUITE_P(RealEstateForms, OpenBehindTest,
 
 // ---- saved data
 // The same windows over a taxpayer with saved data for every window that keeps any: each window is
-// saved once as usual, then opened with each file it saved and reads at its opening refused, and
-// then damaged by one byte no such file holds, in turn. The window does not show (or offers no
-// save), the operator reads which file failed and why, and the file stays as it was.
+// saved once as usual, then opened with each file it saved and reads at its opening refused, then
+// damaged by one byte no such file holds, then made shorter than its shape each way (cut short, a
+// field or a line short, emptied), in turn. The window does not show (or offers no save), the
+// operator reads which file failed and why, and the file stays as it was.
 class OpenSavedTest : public OpenReads, public ::testing::WithParamInterface<size_t> {
 protected:
     void SetUp() override {
@@ -283,24 +285,55 @@ protected:
                 if (dialogs.messages().filter(cause).isEmpty()) stuck << name + QStringLiteral(": the refusal's cause unsaid");
                 return refused.hits();
             });
-            // A byte no GBK text holds, in place of the file's first.
+            // A byte no GBK text holds, in place of the file's first; then the file cut short, a
+            // field or a line short, or emptied: a shape no save leaves.
             QByteArray damaged = after.value(path);
             if (damaged.isEmpty()) continue;
             damaged[0] = char(0xFF);
+            QList<std::pair<QString, QByteArray>> faults{{QStringLiteral(" damaged"), damaged}};
+            faults += shortened(after.value(path));
             QString error;
-            ASSERT_TRUE(qx::writeFileAtomic(path, damaged, &error)) << error.toStdString();
-            expectStopped(name, path, QStringLiteral(" damaged"), [&] {
-                int reads = 0;
-                qx::setFileFaultHook([&](qx::FileStep step, const QString &p) {
-                    if (step == qx::FileStep::Read && p == path) ++reads;
-                    return 0;
+            for (const auto &[how, bytes] : faults) {
+                ASSERT_TRUE(qx::writeFileAtomic(path, bytes, &error)) << error.toStdString();
+                expectStopped(name, path, how, [&] {
+                    int reads = 0;
+                    qx::setFileFaultHook([&](qx::FileStep step, const QString &p) {
+                        if (step == qx::FileStep::Read && p == path) ++reads;
+                        return 0;
+                    });
+                    openAndVisit(name);
+                    qx::setFileFaultHook({});
+                    return reads;
                 });
-                openAndVisit(name);
-                qx::setFileFaultHook({});
-                return reads;
-            });
+            }
             ASSERT_TRUE(qx::writeFileAtomic(path, after.value(path), &error)) << error.toStdString();
         }
+    }
+
+    // A saved file made shorter than its own shape, each way with its name: cut at half, cut
+    // inside its last line, its middle line short of its last field (a line of one value left
+    // empty), its middle line removed, and emptied.
+    static QList<std::pair<QString, QByteArray>> shortened(const QByteArray &bytes) {
+        QList<std::pair<QString, QByteArray>> out;
+        out.append({QStringLiteral(" cut at half"), bytes.left(bytes.size() / 2)});
+        qsizetype end = bytes.size();
+        while (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) --end;
+        const qsizetype last = bytes.lastIndexOf('\n', end - 1) + 1;
+        out.append({QStringLiteral(" cut inside its last line"), bytes.left(last + (end - last + 1) / 2)});
+        QList<QByteArray> lines = bytes.split('\n');
+        if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
+        const qsizetype middle = lines.size() / 2;
+        QList<QByteArray> fieldShort = lines;
+        QByteArray &line = fieldShort[middle];
+        const bool cr = line.endsWith('\r');
+        const QByteArray text = cr ? line.chopped(1) : line;
+        line = (text.contains(',') ? text.left(text.lastIndexOf(',')) : QByteArray()) + (cr ? "\r" : "");
+        out.append({QStringLiteral(" short of a field in line %1").arg(middle + 1), fieldShort.join('\n') + '\n'});
+        QList<QByteArray> lineShort = lines;
+        lineShort.removeAt(middle);
+        out.append({QStringLiteral(" short of line %1").arg(middle + 1), lineShort.isEmpty() ? QByteArray() : lineShort.join('\n') + '\n'});
+        out.append({QStringLiteral(" emptied"), QByteArray()});
+        return out;
     }
 
     bool typing = false;      // the operator types before the save

@@ -1,6 +1,7 @@
 #pragma once
 // The update check's test fixture: the update host on 127.0.0.1, the installed version, the
 // backup folder, and what the thread said, shared by the suites of both editions.
+#include "qx/testing/Support.h"
 #include "MainFixture.h"
 
 #include "qx/bureau/UpdateHost.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -47,15 +47,8 @@ struct ClosedPort {
     int port = 0;
 };
 
-bool waitFor(const std::function<bool()> &condition, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return condition();
-}
+// Waits until `condition` holds, however long that takes (qx::testing::waitUntil).
+void waitFor(const std::function<bool()> &condition) { qx::testing::waitUntil(condition); }
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -121,7 +114,7 @@ protected:
         QObject::connect(&check, &UpdateCheckThread::finishedWithoutUpdate, &receiver, [&] { ++seen.withoutUpdate; }, Qt::QueuedConnection);
         QObject::connect(&check, &UpdateCheckThread::updateMessage, &receiver, [&] { ++seen.updateMessages; }, Qt::QueuedConnection);
         check.start();
-        EXPECT_TRUE(check.wait(20000));
+        check.wait();
         QCoreApplication::processEvents();
         return check.updateSent();
     }

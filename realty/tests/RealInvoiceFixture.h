@@ -261,7 +261,7 @@ protected:
         auto *sale = open<qx::realty::Tfm_InvoiceMakeOut_RealNomal>(qx::realty::RealMakeOutKind::Sale);
         if (!sale) return nullptr;
         sale->show();
-        if (!QTest::qWaitForWindowExposed(sale)) return nullptr;
+        if (!qx::testing::waitUntilExposed(sale)) return nullptr;
         fillSale(QStringLiteral("FW0001"), amount);
         return sale;
     }

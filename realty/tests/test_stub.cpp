@@ -1,5 +1,6 @@
 // Stub re-entry: the invoice keyed twice, refused before anything is sent when the two entries
 // differ, sent as a stub record when they agree and recorded on the house without touching stock.
+#include "qx/testing/Support.h"
 #include "online_fixture.h"
 
 #include "qx/common/CellPos.h"
@@ -170,7 +171,7 @@ TEST_F(Stub, ATemplateThatCannotBeReadStopsTheForm) {
 // locked, leaves the sheet as it was and says the failure once with its cause.
 TEST_F(Stub, EveryDropListCellIsUndoneWholeWhenItsLookUpFails) {
     stub->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(stub.get()));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(stub.get()));
     keyBoth();
     const qx::testing::WalkResult r = qx::testing::walkDropCells(*stub->Cell_BB, dialogs, QStringLiteral("stub"));
     EXPECT_GT(r.undone, 0);
@@ -185,7 +186,7 @@ TEST_F(Stub, APickWhoseNumberCannotBeReadIsUndoneAndTheRecordSentPairsNameAndNum
     using qx::testing::DatabaseFault;
     using qx::testing::pickFromDropList;
     stub->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(stub.get()));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(stub.get()));
     keyBoth();
     const auto pickThenFail = [&](const char *name, const QString &first, const QString &second, const QString &lockedPart) {
         int c = 0, r = 0, s = 0;
@@ -311,7 +312,7 @@ TEST_F(Stub, TheProgramsWritesToADropCellTakeItsCodeWithTheName) {
                                "('dict_realpaytype', '04', '转帐', 1, 4), ('dict_areatype', '2', '使用面积', 1, 2)"));
     auto *f = stubForm();
     f->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(f));
     const auto filling = qx::testing::fillingDropCells(*f->Cell_BB);
     EXPECT_FALSE(filling.isEmpty());
     qx::testing::expectProgramWritesKeepNamesAndCodes(*f->Cell_BB, filling);
@@ -327,7 +328,7 @@ TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
     {
         auto *f = stubForm();
         f->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        ASSERT_TRUE(qx::testing::waitUntilExposed(f));
         filling = qx::testing::fillingDropCells(*f->Cell_BB);
         f->hide();
     }
@@ -350,7 +351,7 @@ TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
             SCOPED_TRACE(QStringLiteral("(%1,%2) %3").arg(col).arg(row).arg(QString::fromUtf8(action.what)).toStdString());
             auto *f = stubForm();
             f->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+            ASSERT_TRUE(qx::testing::waitUntilExposed(f));
             const QStringList items = f->Cell_BB->workbook().inputRule(col, row, 0).dropItems;
             const qx::cell::InputRule again = f->Cell_BBAgain->workbook().inputRule(col, row, 0);
             std::vector<qx::cellview::TCell *> sheets{f->Cell_BB};

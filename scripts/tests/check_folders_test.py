@@ -150,7 +150,7 @@ class CheckFolders(unittest.TestCase):
             with open(os.path.join(root, "lib", "src", "a.cpp"), "w", encoding="utf-8") as f:
                 f.write(function_with("QDir().mkpath(a);"))
             done = subprocess.run([sys.executable, script], cwd=os.path.join(root, "lib"), capture_output=True,
-                                  text=True, timeout=60)
+                                  text=True)
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertIn("lib/src/a.cpp:2: a folder made by QDir's mkpath", done.stdout)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/check-test-properties over small planted build folders: a folder whose every test
 carries its time limit and environment under a name of its own passes; a test without its limit
-or its environment, or named by a printed value, fails the check, and every such name is listed.
+or its environment, named by a printed value, or under a name another test has too, fails the
+check, and every such name is listed.
 
 Usage: check_test_properties_test.py [path of check-test-properties]
 """
@@ -31,13 +32,19 @@ def test_entry(name, timeout=300, env=ENV):
     return "\n".join(lines) + "\n"
 
 
-def check(entries, stderr=False):
-    """Runs the check over a build folder that lists `entries`; answers its exit code and output
-    (and what it wrote to the error output alone, when `stderr`)."""
+def check(entries, stderr=False, folders=None):
+    """Runs the check over a build folder that lists `entries`, and the entries of each of its
+    `folders` ({name: entries}) in a folder of that name, as CMake lists a subdirectory's; answers
+    its exit code and output (and what it wrote to the error output alone, when `stderr`)."""
     with tempfile.TemporaryDirectory() as build:
+        folders = folders or {}
         with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
-            f.write("".join(entries))
-        done = subprocess.run(["bash", SCRIPT, build], capture_output=True, text=True, timeout=60)
+            f.write("".join(entries) + "".join('subdirs("%s")\n' % name for name in folders))
+        for name, inner in folders.items():
+            os.mkdir(os.path.join(build, name))
+            with open(os.path.join(build, name, "CTestTestfile.cmake"), "w") as f:
+                f.write("".join(inner))
+        done = subprocess.run(["bash", SCRIPT, build], capture_output=True, text=True)
         if stderr:
             return done.returncode, done.stdout + done.stderr, done.stderr
         return done.returncode, done.stdout + done.stderr
@@ -102,6 +109,22 @@ class CheckTestProperties(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(head, out)
                 self.assertIn("(2000 of 2000)", out)
+
+    def test_a_name_given_to_two_tests_fails_and_is_named(self):
+        # Two programs' folders each list an entry of one name (as two programs holding a suite of one
+        # name would), beside names of their own: the check fails and names the one given twice,
+        # once; with the names made the programs' own it passes.
+        code, out, err = check([test_entry("Suite.Good")], stderr=True, folders={
+            "business": [test_entry("PrepaymentRules.1of1"), test_entry("business.Own.1of1")],
+            "qysdsyj": [test_entry("PrepaymentRules.1of1"), test_entry("qysdsyj.Own.1of1")]})
+        self.assertEqual(code, 1, out)
+        self.assertEqual(err, "check-test-properties: these names are given to more than one test:\n"
+                         "PrepaymentRules.1of1\n(1 names): name each program's entries after its label\n")
+        code, out = check([test_entry("Suite.Good")], folders={
+            "business": [test_entry("business.PrepaymentRules.1of1")],
+            "qysdsyj": [test_entry("qysdsyj.PrepaymentRules.1of1")]})
+        self.assertEqual(code, 0, out)
+        self.assertIn("all 3 tests", out)
 
     def test_a_folder_that_lists_no_test_fails(self):
         code, out = check([])

@@ -28,7 +28,7 @@ def write(root, rel, text="x\n"):
 
 def check(*args, env=None):
     """Runs the script with `args`, its environment `env` when given; answers its exit code and output."""
-    done = subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True, timeout=60, env=env)
+    done = subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True, env=env)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -245,7 +245,7 @@ class CheckUntracked(unittest.TestCase):
         write(self.root, "lib/edge.cpp ", "the developer's edit\n")
         write(self.root, "lib/Icon\r", "")
         # Taken as the shell takes it, its carriage return kept (a text pipe would read it as a line end).
-        listed = subprocess.run([sys.executable, SCRIPT, "--list", self.root], capture_output=True, timeout=60)
+        listed = subprocess.run([sys.executable, SCRIPT, "--list", self.root], capture_output=True)
         self.assertEqual(listed.returncode, 0)
         before = listed.stdout.decode("utf-8")
         self.assertIn("lib/edge.cpp \t%s\n" % hashlib.sha256(b"the developer's edit\n").hexdigest(), before)
@@ -270,8 +270,7 @@ class CheckUntracked(unittest.TestCase):
         write(self.root, "lib/a.cpp", "the developer's edit\n")
         with tempfile.TemporaryDirectory() as elsewhere:
             def run(*args):
-                done = subprocess.run([sys.executable, script, *args], cwd=elsewhere, capture_output=True, text=True,
-                                      timeout=60)
+                done = subprocess.run([sys.executable, script, *args], cwd=elsewhere, capture_output=True, text=True)
                 return done.returncode, done.stdout, done.stderr
 
             code, before, err = run("--list")

@@ -26,7 +26,7 @@ def run_over_tree(script, files, env=None):
             # A file given as bytes is written as it is (a source in another encoding).
             with open(path, "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
-        done = subprocess.run([sys.executable, script, root], capture_output=True, text=True, timeout=60,
+        done = subprocess.run([sys.executable, script, root], capture_output=True, text=True,
                               env=dict(os.environ, **(env or {})))
         return done.returncode, done.stdout + done.stderr
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """cmake/qx_test_entries.py over a planted test program: every listed case runs in exactly one
-CTest entry, the entries following the listing's order of suites; a case the costs name keeps an
-entry of its own under its own name; the others of a suite share entries of at most the group's
-size, spread evenly; a suite's single case keeps its own name; only entries of one case are marked
-skipped by a skip; names with brackets and the parameterised cases' comments come through; a
-program whose listing fails writes nothing.
+CTest entry, the entries following the listing's order of suites, each named after the program's
+label first and run through the runner; a case the costs name keeps an entry of its own under its
+own name; the others of a suite share entries of at most the group's size, spread evenly; a suite's
+single case keeps its own name; only entries of one case are marked skipped by a skip; names with
+brackets and the parameterised cases' comments come through; two programs holding a suite of one
+name give entries of distinct names, each run in its own folder under its own label; a program
+whose listing fails writes nothing.
 
-Usage: test_entries_test.py [path of qx_test_entries.py]
+Usage: test_entries_test.py [path of qx_test_entries.py [path of qx_test_runner]]
 """
 import json
 import os
@@ -19,6 +21,8 @@ import unittest
 
 SCRIPT = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "qx_test_entries.py"))
+# The runner the entries run their program through; without it the tests that run CTest skip.
+RUNNER = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 
 # What GoogleTest's --gtest_list_tests prints for the planted program.
 LISTING = """Small.
@@ -42,8 +46,8 @@ Odd.
   Name]]Here
 """
 COSTS = """# the longest
-Small.Long 12.5
-Walk/Steps.Each/Save 7.0
+planted.Small.Long 12.5
+planted.Walk/Steps.Each/Save 7.0
 """
 
 
@@ -63,18 +67,16 @@ def planted_program(folder, listing, code=0):
 ENV = ("QT_QPA_PLATFORM=offscreen", "QX_DIST_DIR=/d")
 
 
-def run_script(folder, program, group=4, prefix="", costs_text=None, env=ENV, inherited=None):
-    """Runs the script as the build does, in its environment with `inherited` added; a group or a
-    prefix of None passes none (the script's own default)."""
+def run_script(folder, program, group=4, label="planted", costs_text=None, env=ENV, inherited=None,
+               runner="/the/runner"):
+    """Runs the script as the build does, in its environment with `inherited` added; a group of
+    None passes none (the script's own default)."""
     costs = os.path.join(folder, "costs.txt")
     with open(costs, "w", encoding="utf-8") as f:
-        if costs_text is None:
-            costs_text = COSTS if not prefix else COSTS.replace("Small.Long", prefix + "Small.Long")
-        f.write(costs_text)
+        f.write(COSTS if costs_text is None else costs_text)
     out = os.path.join(folder, "entries.cmake")
-    run = subprocess.run([sys.executable, SCRIPT, "--program", program, "--out", out]
-                         + ([] if prefix is None else ["--prefix", prefix])
-                         + ["--label", "planted", "--timeout", "300", "--costs", costs, "--workdir", folder]
+    run = subprocess.run([sys.executable, SCRIPT, "--program", program, "--out", out, "--runner", runner]
+                         + ["--label", label, "--timeout", "300", "--costs", costs, "--workdir", folder]
                          + [arg for e in env for arg in ("--env", e)]
                          + ([] if group is None else ["--group", str(group)]),
                          capture_output=True, text=True, env=dict(os.environ, **(inherited or {})))
@@ -89,13 +91,16 @@ def bracket(text, at):
     return text[m.end():end], end + len(close)
 
 
-def parsed(out):
-    """{entry name: (its cases, its properties text)} from the written file."""
+def parsed(out, runner="/the/runner"):
+    """{entry name: (its cases, its properties text)} from the written file, whose every entry runs
+    its program through `runner`."""
     with open(out, encoding="utf-8") as f:
         text = f.read()
     entries = {}
     for m in re.finditer(r"^add_test\(", text, re.M):
         name, at = bracket(text, m.end())
+        first, at = bracket(text, at + 1)
+        assert first == runner, (name, first)
         _, at = bracket(text, at + 1)
         flt, at = bracket(text, at + 1)
         entries[name] = [flt[len("--gtest_filter="):].split(":")]
@@ -119,17 +124,17 @@ class Entries(unittest.TestCase):
         listed = ["Small." + c for c in "ABCDEFGHIJ"] + ["Small.Long", "Single.Only", "Walk/Steps.Each/Open",
                                                         "Walk/Steps.Each/Save", "Odd.Name]]Here"]
         self.assertCountEqual(cases, listed)
-        self.assertEqual(entries["Small.Long"][0], ["Small.Long"])
-        self.assertEqual(entries["Walk/Steps.Each/Save"][0], ["Walk/Steps.Each/Save"])
-        self.assertIn("COST 12.5", entries["Small.Long"][1])
+        self.assertEqual(entries["planted.Small.Long"][0], ["Small.Long"])
+        self.assertEqual(entries["planted.Walk/Steps.Each/Save"][0], ["Walk/Steps.Each/Save"])
+        self.assertIn("COST 12.5", entries["planted.Small.Long"][1])
         # Ten small cases in groups of at most four: three entries of 3, 3 and 4, in listing order.
-        groups = [entries["Small.%dof3" % k][0] for k in (1, 2, 3)]
+        groups = [entries["planted.Small.%dof3" % k][0] for k in (1, 2, 3)]
         self.assertEqual([len(g) for g in groups], [3, 3, 4])
         self.assertEqual(sum(groups, []), ["Small." + c for c in "ABCDEFGHIJ"])
-        self.assertNotIn("Small.1of4", entries)
+        self.assertNotIn("planted.Small.1of4", entries)
         # A suite's one remaining case keeps its own name.
         for single in ("Single.Only", "Walk/Steps.Each/Open", "Odd.Name]]Here"):
-            self.assertEqual(entries[single][0], [single])
+            self.assertEqual(entries["planted." + single][0], [single])
         # The entries are written suite by suite in the order the program lists its suites.
         suites = [flt[0].split(".", 1)[0] for flt, _ in entries.values()]
         self.assertEqual(suites, sorted(suites, key=["Small", "Single", "Walk/Steps", "Odd"].index))
@@ -152,26 +157,30 @@ class Entries(unittest.TestCase):
                     self.assertIn("QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=/d", props)
                     self.assertIn("LABELS [[planted]]", props)
 
-    def test_the_prefix_names_the_entries_and_finds_their_costs(self):
-        prefixed_costs = COSTS.replace("Small.Long", "second.Small.Long").replace("Walk/", "second.Walk/")
-        run, out = run_script(self.folder, planted_program(self.folder, LISTING), prefix="second.",
-                              costs_text=prefixed_costs)
+    def test_the_label_names_the_entries_and_finds_their_costs(self):
+        # The costs are kept under the labelled names: a cost under the case's bare name, or under
+        # another program's label, is none of this program's.
+        costs = COSTS.replace("planted.", "second.") + "Small.A 9.0\nplanted.Small.B 9.0\n"
+        run, out = run_script(self.folder, planted_program(self.folder, LISTING), label="second",
+                              costs_text=costs)
         self.assertEqual(run.returncode, 0, run.stderr)
         entries = parsed(out)
         self.assertEqual(entries["second.Small.Long"][0], ["Small.Long"])
         self.assertIn("COST 12.5", entries["second.Small.Long"][1])
+        self.assertNotIn("second.Small.A", entries)
+        self.assertNotIn("second.Small.B", entries)
         self.assertIn("second.Small.1of3", entries)
         self.assertTrue(all(name.startswith("second.") for name in entries))
         cases = [c for flt, _ in entries.values() for c in flt]
         self.assertEqual(len(cases), len(set(cases)), cases)
         self.assertEqual(len(cases), 15)
-        # The prefix is in the entries' names only: each entry runs the program's own cases, the same
-        # as the entry of that name without a prefix (a grouped one and a suite's single one too).
+        # The label is in the entries' names only: each entry runs the program's own cases, the same
+        # as the entry of that name under another label (a grouped one and a suite's single one too).
         plain_folder = os.path.join(self.folder, "plain")
         os.mkdir(plain_folder)
         run, plain_out = run_script(plain_folder, planted_program(plain_folder, LISTING))
         self.assertEqual(run.returncode, 0, run.stderr)
-        plain = {"second." + name: flt for name, (flt, _) in parsed(plain_out).items()}
+        plain = {"second." + name[len("planted."):]: flt for name, (flt, _) in parsed(plain_out).items()}
         self.assertEqual({name: flt for name, (flt, _) in entries.items()}, plain)
 
     def test_the_listing_is_asked_as_a_run_of_the_entries_runs_the_program(self):
@@ -205,29 +214,29 @@ class Entries(unittest.TestCase):
         # word or three is no cost, one aligned by several blanks is, and so is one on the list's first
         # line, before any comment; a suite whose every case has
         # a cost is only entries of one; without --group a suite runs eight to an entry, without
-        # --prefix the entries are named by their cases alone, and without --env they carry none.
+        # --env they carry none.
         listing = ("Typed/0.  # TypeParam = int\n  First\n  Second\n\n  Third\n"
                    "Nine.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
                    "Eight.\n" + "".join("  %s\n" % c for c in "ABCDEFGHI") +
                    "Heavy.\n  X\n  Y\n")
-        costs = "Eight.I 2.5\n# the costs\nNine.B\nNine.C 4.0 extra\nHeavy.X 3.0\nHeavy.Y    4.5\n"
+        costs = "t.Eight.I 2.5\n# the costs\nt.Nine.B\nt.Nine.C 4.0 extra\nt.Heavy.X 3.0\nt.Heavy.Y    4.5\n"
         run, out = run_script(self.folder, planted_program(self.folder, listing), group=None, costs_text=costs,
-                              prefix=None, env=())
+                              label="t", env=())
         self.assertEqual(run.returncode, 0, run.stderr)
         written = parsed(out)
         entries = {name: flt for name, (flt, _) in written.items()}
         self.assertEqual(entries, {
-            "Typed/0.1of1": ["Typed/0.First", "Typed/0.Second", "Typed/0.Third"],
-            "Nine.1of2": ["Nine." + c for c in "ABCD"],
-            "Nine.2of2": ["Nine." + c for c in "EFGHI"],
-            "Eight.I": ["Eight.I"],
-            "Eight.1of1": ["Eight." + c for c in "ABCDEFGH"],
-            "Heavy.X": ["Heavy.X"],
-            "Heavy.Y": ["Heavy.Y"],
+            "t.Typed/0.1of1": ["Typed/0.First", "Typed/0.Second", "Typed/0.Third"],
+            "t.Nine.1of2": ["Nine." + c for c in "ABCD"],
+            "t.Nine.2of2": ["Nine." + c for c in "EFGHI"],
+            "t.Eight.I": ["Eight.I"],
+            "t.Eight.1of1": ["Eight." + c for c in "ABCDEFGH"],
+            "t.Heavy.X": ["Heavy.X"],
+            "t.Heavy.Y": ["Heavy.Y"],
         })
         costs_written = {name: re.findall(r"\bCOST (\S+) ", props) for name, (_, props) in written.items()}
         self.assertEqual({name: c for name, c in costs_written.items() if c},
-                         {"Eight.I": ["2.5"], "Heavy.X": ["3.0"], "Heavy.Y": ["4.5"]})
+                         {"t.Eight.I": ["2.5"], "t.Heavy.X": ["3.0"], "t.Heavy.Y": ["4.5"]})
         for name, (_, props) in written.items():
             self.assertIn("ENVIRONMENT [[]] ", props, name)
 
@@ -239,8 +248,8 @@ class Entries(unittest.TestCase):
         with open(costs, "w", encoding="utf-8") as f:
             f.write(COSTS)
         out = os.path.join(self.folder, "entries.cmake")
-        given = {"--program": program, "--out": out, "--label": "planted", "--timeout": "300", "--costs": costs,
-                 "--workdir": self.folder}
+        given = {"--program": program, "--out": out, "--label": "planted", "--runner": "/the/runner",
+                 "--timeout": "300", "--costs": costs, "--workdir": self.folder}
         calls = [("without " + name, [a for n, v in given.items() if n != name for a in (n, v)],
                   "the following arguments are required: " + name) for name in given]
         calls.append(("with --grup", [a for n, v in given.items() for a in (n, v)] + ["--grup", "4"],
@@ -258,13 +267,13 @@ class Entries(unittest.TestCase):
         # file holds its header line and the entries' lines, nothing else.
         listing = "Order.\n  Zeta\n  Slow2\n  Alpha\n  Mid\n  Slow1\n  Beta\n  Gamma\n"
         run, out = run_script(self.folder, planted_program(self.folder, listing), group=3,
-                              costs_text="Order.Slow1 6.0\nOrder.Slow2 5.0\n")
+                              costs_text="planted.Order.Slow1 6.0\nplanted.Order.Slow2 5.0\n")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual([(name, flt) for name, (flt, _) in parsed(out).items()], [
-            ("Order.Slow2", ["Order.Slow2"]),
-            ("Order.Slow1", ["Order.Slow1"]),
-            ("Order.1of2", ["Order.Zeta", "Order.Alpha"]),
-            ("Order.2of2", ["Order.Mid", "Order.Beta", "Order.Gamma"]),
+            ("planted.Order.Slow2", ["Order.Slow2"]),
+            ("planted.Order.Slow1", ["Order.Slow1"]),
+            ("planted.Order.1of2", ["Order.Zeta", "Order.Alpha"]),
+            ("planted.Order.2of2", ["Order.Mid", "Order.Beta", "Order.Gamma"]),
         ])
         with open(out, encoding="utf-8") as f:
             lines = f.read().split("\n")
@@ -275,10 +284,10 @@ class Entries(unittest.TestCase):
         # The project's list may say why a case is long in Chinese; a shell in the C locale, its
         # coercion to UTF-8 off, reads files as ASCII by default.
         run, out = run_script(self.folder, planted_program(self.folder, LISTING),
-                              costs_text="# 最长的用例\nSmall.Long 12.5\n",
+                              costs_text="# 最长的用例\nplanted.Small.Long 12.5\n",
                               inherited={"LC_ALL": "C", "PYTHONCOERCECLOCALE": "0", "PYTHONUTF8": "0"})
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertIn("COST 12.5", parsed(out)["Small.Long"][1])
+        self.assertIn("COST 12.5", parsed(out)["planted.Small.Long"][1])
 
     def test_a_program_slow_to_list_its_cases_is_waited_for(self):
         # A test program on a loaded build machine takes seconds to load its libraries before it lists.
@@ -337,10 +346,11 @@ class Entries(unittest.TestCase):
                     "function(set_tests_properties)\nendfunction()\ninclude(\"%s\")\n" % out)
         cm = subprocess.run(["cmake", "-P", probe], capture_output=True, text=True)
         self.assertEqual(cm.returncode, 0, cm.stderr)
-        self.assertIn("entry Odd.Name]]Here\n", cm.stdout)
-        self.assertIn("entry Runs.Both]]And]=]Here\n", cm.stdout)
+        self.assertIn("entry planted.Odd.Name]]Here\n", cm.stdout)
+        self.assertIn("entry planted.Runs.Both]]And]=]Here\n", cm.stdout)
         self.assertEqual(cm.stdout.count("-- entry "), len(parsed(out)))
 
+    @unittest.skipIf(RUNNER is None, "no runner given")
     def test_ctest_runs_every_case_once_in_its_folder_with_its_environment(self):
         # The planted program lists its cases, and when run for some records what it was asked and
         # where; Single.Only and Small.B skip themselves.
@@ -354,17 +364,17 @@ class Entries(unittest.TestCase):
                               "    if a.startswith('--gtest_filter='):\n"
                               "        for case in a[len('--gtest_filter='):].split(':'):\n"
                               "            print(('[  SKIPPED ] ' if case in %r else '[       OK ] ') + case)\n"
+                              "print('[==========] the cases ran.')\n"
                               % (LISTING, log, ("QT_QPA_PLATFORM", "QX_DIST_DIR"), ("Single.Only", "Small.B")))
-        run, out = run_script(self.folder, path)
+        run, out = run_script(self.folder, path, runner=RUNNER)
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(os.path.join(self.folder, "CTestTestfile.cmake"), "w", encoding="utf-8") as f:
             f.write("include(\"%s\")\n" % out)
-        ct = subprocess.run(["ctest", "--test-dir", self.folder, "--output-on-failure"], capture_output=True, text=True,
-                            timeout=300)
+        ct = subprocess.run(["ctest", "--test-dir", self.folder, "--output-on-failure"], capture_output=True, text=True)
         self.assertEqual(ct.returncode, 0, ct.stdout + ct.stderr)
         with open(log, encoding="utf-8") as f:
             runs = [json.loads(line) for line in f]
-        self.assertEqual(len(runs), len(parsed(out)))
+        self.assertEqual(len(runs), len(parsed(out, RUNNER)))
         ran = []
         for r in runs:
             self.assertEqual(len(r["args"]), 2, r)
@@ -378,9 +388,46 @@ class Entries(unittest.TestCase):
         # An entry of one case that skips is said skipped; an entry of several, one of them skipped, passed.
         said = {m.group(1): m.group(2) for m in re.finditer(r"Test +#\d+: (\S+) \.*\W*(Passed|Skipped)", ct.stdout)}
         self.assertEqual(len(said), len(runs), ct.stdout)
-        self.assertEqual(said.get("Single.Only"), "Skipped", ct.stdout)
-        self.assertEqual(said.get("Small.1of3"), "Passed", ct.stdout)
+        self.assertEqual(said.get("planted.Single.Only"), "Skipped", ct.stdout)
+        self.assertEqual(said.get("planted.Small.1of3"), "Passed", ct.stdout)
         self.assertEqual(list(said.values()).count("Skipped"), 1, ct.stdout)
+
+    @unittest.skipIf(RUNNER is None, "no runner given")
+    def test_two_programs_with_a_suite_of_one_name_keep_their_entries_apart(self):
+        # Two programs, each in its folder under its label, list the same suite and cases: CTest
+        # lists every entry once, each with its own program's folder and label, and a run of one
+        # label runs that program's cases alone, in its folder.
+        listing = "Shared.\n  A\n  B\nAlone.\n  Only\n"
+        outs = {}
+        for label in ("first", "second"):
+            folder = os.path.join(self.folder, label)
+            os.mkdir(folder)
+            path = planted_script(folder, "import os, sys\n"
+                                  "if '--gtest_list_tests' in sys.argv:\n    sys.stdout.write(%r)\n    sys.exit(0)\n"
+                                  "with open(os.path.join(%r, 'runs'), 'a') as f:\n"
+                                  "    f.write(os.path.realpath(os.getcwd()) + ' ' + sys.argv[1] + '\\n')\n"
+                                  "print('[==========] the cases ran.')\n"
+                                  % (listing, self.folder))
+            run, outs[label] = run_script(folder, path, label=label, costs_text="", runner=RUNNER)
+            self.assertEqual(run.returncode, 0, run.stderr)
+        with open(os.path.join(self.folder, "CTestTestfile.cmake"), "w", encoding="utf-8") as f:
+            f.write("".join("include(\"%s\")\n" % out for out in outs.values()))
+        shown = subprocess.run(["ctest", "--test-dir", self.folder, "--show-only=json-v1"], capture_output=True,
+                               text=True)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        listed = {}
+        for t in json.loads(shown.stdout)["tests"]:
+            props = {p["name"]: p["value"] for p in t["properties"]}
+            self.assertNotIn(t["name"], listed)
+            listed[t["name"]] = (props["LABELS"], os.path.basename(props["WORKING_DIRECTORY"]))
+        self.assertEqual(listed, {"%s.%s" % (label, name): ([label], label)
+                                  for label in ("first", "second") for name in ("Shared.1of1", "Alone.Only")})
+        ct = subprocess.run(["ctest", "--test-dir", self.folder, "-L", "^second$"], capture_output=True, text=True)
+        self.assertEqual(ct.returncode, 0, ct.stdout + ct.stderr)
+        with open(os.path.join(self.folder, "runs"), encoding="utf-8") as f:
+            runs = sorted(f.read().split("\n")[:-1])
+        second = os.path.realpath(os.path.join(self.folder, "second"))
+        self.assertEqual(runs, [second + " --gtest_filter=Alone.Only", second + " --gtest_filter=Shared.A:Shared.B"])
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ For each fault (id, file, line, original, faulty, description) of the list:
 The restored file is rebuilt by the next fault's build (ccache makes that a cache hit); --final-build
 rebuilds at the end.
 """
-import argparse, csv, json, os, random, re, shutil, signal, subprocess, sys, time
+import argparse, csv, json, os, random, re, shutil, signal, subprocess, sys, tempfile, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.environ.get('QX_FAULT_TREE', os.path.dirname(os.path.dirname(HERE)))
@@ -282,7 +282,7 @@ def main():
     reach = reach_map()
     logdir = os.path.join(FAULTS, 'logs'); os.makedirs(logdir, exist_ok=True)
     # The tests' temporary root, passable by other users as scripts/test makes its own.
-    top = os.path.join(os.environ.get('TMPDIR', '/tmp'), 'qx-faults')
+    top = os.path.join(tempfile.gettempdir(), 'qx-faults')
     tmp = os.path.join(top, a.name); os.makedirs(tmp, exist_ok=True)
     os.chmod(top, 0o711); os.chmod(tmp, 0o711)
     claims = a.claims or os.path.join(FAULTS, 'claims'); os.makedirs(claims, exist_ok=True)

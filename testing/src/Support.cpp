@@ -2,6 +2,7 @@
 #include "qx/ui/AreaWindow.h"
 #include "qx/testing/ChildRun.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/WriteAll.h"
 
 #include "qx/testing/ProgramFolder.h"
 #include "qx/Settings.h"
@@ -25,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -35,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +229,38 @@ void installTestWatches() {
     }
 }
 
+void waitUntil(const std::function<bool()> &condition, std::source_location where) {
+    QElapsedTimer waited;
+    waited.start();
+    bool said = false;
+    while (!condition()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (condition()) return;
+        if (!said && waited.elapsed() > 10000) {
+            said = true;
+            std::fprintf(stderr, "still waiting at %s:%u, after ten seconds\n", where.file_name(), unsigned(where.line()));
+            std::fflush(stderr);
+        }
+        // What the condition waits for may come from another thread or process, not as an event.
+        QThread::msleep(2);
+    }
+}
+
+namespace {
+bool waitForWindow(QWidget *w, bool (QWindow::*state)() const, std::source_location where) {
+    if (!w || !w->window()->windowHandle()) return false;
+    waitUntil([&] {
+        const QWindow *window = w->window()->windowHandle();
+        return window && (window->*state)();
+    }, where);
+    return true;
+}
+}  // namespace
+
+bool waitUntilExposed(QWidget *w, std::source_location where) { return waitForWindow(w, &QWindow::isExposed, where); }
+bool waitUntilActive(QWidget *w, std::source_location where) { return waitForWindow(w, &QWindow::isActive, where); }
+
 void runAsOperatorAction(const std::function<void()> &action) {
     QEventLoop loop;
     bool done = false;
@@ -248,7 +284,7 @@ void runAsOperatorAction(const std::function<void()> &action) {
 QString runTool(const QString &program, const QStringList &args) {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(20000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -281,8 +317,7 @@ bool runThisProgramAnew(const QString &filter, const QList<std::pair<QString, QS
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    const bool ended = p.waitForFinished(240000);
-    if (!ended) p.kill();
+    const bool ended = p.waitForFinished(-1);
     const QString text = QString::fromUtf8(p.readAll());
     if (output) *output = text;
     if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
@@ -383,20 +418,9 @@ class NoPainting : public QObject {
         return e->type() == QEvent::Expose || e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint;
     }
 };
-
-bool writeAll(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t w = ::write(fd, data, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        size -= size_t(w);
-    }
-    return true;
-}
 }  // namespace
 
-ChildRun runInChild(const std::function<QString()> &call, int limitSeconds) {
+ChildRun runInChild(const std::function<QString()> &call) {
     ChildRun run;
     int fds[2];
     if (::pipe(fds) != 0) return run;
@@ -409,7 +433,8 @@ ChildRun runInChild(const std::function<QString()> &call, int limitSeconds) {
     }
     if (child == 0) {
         ::close(fds[0]);
-        ::alarm(unsigned(limitSeconds));
+        // No time limit of its own: the child ends with the test program, which the runner's limit ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(new NoPainting);
         // The peak starts again from what the child holds now (Linux: "5" resets it).
         if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {

@@ -1,13 +1,14 @@
 // Declaration line files: writing and parsing the stamp-tax and allocation lines.
 #include "qx/common/LineFiles.h"
 
-#include "formats/LineSplit.h"
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace qx::common {
@@ -37,11 +38,16 @@ std::array<QString, N> cut(const std::array<QString, N> &fields, const std::arra
     return out;
 }
 
+// Each piece of the line after its marker, split at commas, fills the next field, the last field
+// too: no piece the line holds within the record is dropped. Pieces beyond the record are
+// ignored; fields the line does not reach keep their values, an unfilled last field cleared with
+// `clearLast`.
 template <int N>
 void parse(const QString &line, LineRecord<N> &rec, bool clearLast) {
-    QString *ptrs[N];
-    for (int i = 0; i < N; ++i) ptrs[i] = &rec[i];
-    detail::splitFields(line.mid(1), ptrs, N, clearLast);
+    const QStringList pieces = line.mid(1).split(QLatin1Char(','));
+    const int filled = std::min(int(pieces.size()), N);
+    for (int i = 0; i < filled; ++i) rec[i] = pieces[i];
+    if (filled < N && clearLast) rec[N - 1].clear();
 }
 
 // One line of a line file: a marker, no line break inside, and its own line feed at the end.

@@ -51,9 +51,6 @@ constexpr int kMaxNesting = 64;
 // correct XML, so it is refused as having too many, at the line where the element begins.
 constexpr int kMaxAttributes = 256;
 
-// The file is read and decoded in pieces of this size; the window's loop turns before each.
-constexpr qint64 kPieceBytes = 64 * 1024;
-
 // The writing hands its changed pages to the file every this many turns of the window's loop.
 constexpr int kRowsPerPageWrite = 4;
 
@@ -80,8 +77,9 @@ bool continues(char c) { return (uchar(c) & 0xC0) == 0x80; }
 // out first.
 class Pieces {
 public:
-    Pieces(QIODevice &file, qint64 maxBytes, const QString &name)
-        : file_(file), maxBytes_(maxBytes), name_(name), cd_(iconv_open("UTF-8", "GBK")) {}
+    Pieces(QIODevice &file, qint64 pieceBytes, qint64 maxBytes, const QString &name)
+        : file_(file), pieceBytes_(std::max<qint64>(1, pieceBytes)), maxBytes_(maxBytes), name_(name),
+          cd_(iconv_open("UTF-8", "GBK")) {}
     ~Pieces() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
     }
@@ -95,8 +93,8 @@ public:
         // The piece's bytes go to a buffer kept from piece to piece, after the start of a
         // character the last piece cut.
         const qsizetype kept = held_;
-        bytes_.resize(kept + kPieceBytes);
-        const qint64 got = file_.read(bytes_.data() + kept, std::min(kPieceBytes, maxBytes_ + 1 - read_));
+        bytes_.resize(kept + pieceBytes_);
+        const qint64 got = file_.read(bytes_.data() + kept, std::min(pieceBytes_, maxBytes_ + 1 - read_));
         if (got < 0) return stop(QStringLiteral("外部资料文件无法读取！"));
         read_ += got;
         if (read_ > maxBytes_) return stop(gbk::fileTooLargeMessage(name_, maxBytes_, gbk::FileUse::Import));
@@ -160,6 +158,7 @@ private:
         return false;
     }
     QIODevice &file_;
+    const qint64 pieceBytes_;
     const qint64 maxBytes_;
     const QString name_;
     iconv_t cd_;
@@ -228,6 +227,15 @@ private:
     bool numeric_ = false, hex_ = false;
 };
 
+// How many bytes at the end of `text` may begin `sequence` (the longest end of it that is a
+// start of the sequence, shorter than the sequence): what a check of a piece at a time carries
+// into the next piece so that the sequence is seen whole wherever the pieces fall.
+qsizetype startOfSequence(QByteArrayView text, QByteArrayView sequence) {
+    for (qsizetype n = std::min(text.size(), sequence.size() - 1); n > 0; --n)
+        if (text.last(n) == sequence.first(n)) return n;
+    return 0;
+}
+
 // Looks at the text (UTF-8) before the XML reader gets it, and holds back what the reader would
 // take badly or slowly:
 // - a declaration (a document type declaration has no place in this data): the text ends where
@@ -246,6 +254,8 @@ private:
 //   follow each other are the same text; a cut never falls after the construct's closing
 //   character, inside a line end or inside a character, so the reader finds the same faults on
 //   the same lines;
+// - text that ends in "]" or "]]": those bytes wait for the next piece, so that the reader gets a
+//   "]]>" in text whole and refuses it wherever the pieces fall;
 // - a construct the file ends in (an end tag too) is named on the line where it begins; a file
 //   whose last line ends in a CR alone gets the LF that makes the reader count that line end.
 class MarkupGate {
@@ -288,6 +298,13 @@ public:
                 held_ = text.mid(markAt_);
                 text.truncate(markAt_);
             }
+            scanned_ = held_.size();
+        } else if (!last && state_ == State::Text) {
+            // The reader finds "]]>" in text only when it is given whole: a tail that may begin
+            // it waits for the next piece (it was looked at: a "]" changes nothing here).
+            const qsizetype tail = startOfSequence(text, "]]>");
+            held_ = text.right(tail);
+            text.chop(tail);
             scanned_ = held_.size();
         }
         markAt_ = 0;
@@ -767,7 +784,7 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
     // namespace rules.
     Document.clear();
     const qint64 total = file.size();
-    Pieces pieces(file, MaxFileBytes, FileName);
+    Pieces pieces(file, pieceBytes, MaxFileBytes, FileName);
     MarkupGate gate(pieces.blankLines);
     QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);

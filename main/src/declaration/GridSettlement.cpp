@@ -166,10 +166,11 @@ bool TFrm_QYSDSHJ::GetXMLControl(const QString &path) {
 }
 
 bool TFrm_QYSDSHJ::LoadData(const QString &path) {
-    const std::optional<QStringList> read = business::readSavedLines(path);
+    const bool qr = !BB->GetQRLine().trimmed().isEmpty(), zr = !BB->GetZRLine().trimmed().isEmpty();
+    // The date lines, the flag line and a line for each row.
+    const std::optional<QStringList> read = business::readSavedLines(path, periodLineCount() + 1 + tgBB->rowCount());
     if (!read) return false;
     const QStringList &lines = *read;
-    const bool qr = !BB->GetQRLine().trimmed().isEmpty(), zr = !BB->GetZRLine().trimmed().isEmpty();
     if (qr)
         if (const QDate d = business::dateOfLine(lines.value(0)); d.isValid()) dtqr->setDate(d);
     if (zr)

@@ -10,7 +10,6 @@
 #include "qx/testing/ProgramFolder.h"
 #include "qx/testing/Support.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalBlocker>
@@ -214,11 +213,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(qx::testing::distDir() + QStringLiteral("/QxClient"), {});
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "the program did not end";
-        }
+        if (!p.waitForFinished(-1)) ADD_FAILURE() << "the program did not start";
         // Each message is traced as "message [<title> | <icon>] <text>", its text up to the next trace line.
         const QString trace = QString::fromUtf8(p.readAllStandardError());
         QStringList shown;

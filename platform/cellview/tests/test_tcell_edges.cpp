@@ -1,5 +1,6 @@
 // The edges of the sheet's keys and pop-ups: the keys a date cell that takes only a picked date
 // lets pass, Tab through a read-only sheet, and where a calendar opens.
+#include "qx/testing/Support.h"
 #include "qx/cellview/TCell.h"
 
 #include <QApplication>
@@ -141,7 +142,7 @@ TEST(TCellPopupEdges, ACalendarOpensOverTheNearestWidgetThatHoldsItWhole) {
     };
     const auto close = [&] {
         QTest::keyClick(calendar(), Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !calendar(); }));
+        qx::testing::waitUntil([&] { return !calendar(); });
     };
     const QCalendarWidget *first = open();
     ASSERT_NE(first, nullptr);

@@ -1,5 +1,6 @@
 // Operator input through the widget: the cursor protocol, edits and their checks, pop-ups,
 // mouse events.
+#include "qx/testing/Support.h"
 #include "SampleSheet.h"
 #include "qx/cellview/TCell.h"
 #include "../src/TCellPopup.h"
@@ -279,7 +280,7 @@ TEST_F(TCellInput, KeyDown2FiltersKeysOfDateCells) {
         auto *cal = cell.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar"));
         ASSERT_TRUE(cal && cal->isVisible()) << key;
         QTest::keyClick(cal, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !cell.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar")); }));
+        qx::testing::waitUntil([&] { return !cell.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar")); });
         EXPECT_EQ(cell.GetCurrentRow(), 2);
     }
     // The arrows and Tab move the cursor.
@@ -551,7 +552,7 @@ TEST_F(TCellInput, ADropListThatFitsOnNeitherSideTakesTheLargerSide) {
         if (below >= above) EXPECT_EQ(shown.top(), at.bottom() + 1);
         else EXPECT_EQ(shown.bottom(), at.top() - 1);
         QTest::keyClick(list, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !cell.findChild<QListWidget *>(QStringLiteral("qx_droplist")); }));
+        qx::testing::waitUntil([&] { return !cell.findChild<QListWidget *>(QStringLiteral("qx_droplist")); });
     }
     EXPECT_EQ(opensBelow, (std::vector<bool>{true, false}));
 }
@@ -579,7 +580,7 @@ TEST_F(TCellInput, ACalendarThatTheSheetCannotHoldShowsWholeOverTheForm) {
         EXPECT_EQ(cal->parentWidget() == &cell, height == 400);
         // The sheet hides: the calendar goes with it.
         cell.hide();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !calendar(); }));
+        qx::testing::waitUntil([&] { return !calendar(); });
         cell.show();
         cell.setFocus();
     }
@@ -606,7 +607,7 @@ TEST(TCellPopupHost, ACalendarGoesWhenThePageHoldingItsSheetIsHidden) {
     ASSERT_TRUE(calendar() && calendar()->isVisible());
     ASSERT_EQ(calendar()->parentWidget(), &form);  // neither the sheet nor its page can hold it
     page->hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !calendar(); }));
+    qx::testing::waitUntil([&] { return !calendar(); });
     page->show();
     EXPECT_FALSE(calendar() && calendar()->isVisible());
 }
@@ -650,7 +651,7 @@ TEST(TCellPopupHost, APopUpGoesWithTheSheetDeletedUnderIt) {
         QApplication::sendEvent(&form, &wheel);
         EXPECT_EQ(closes.count, 0);
         if (way != Way::OpenedUnshown) QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(350, 350));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !popup; }));
+        qx::testing::waitUntil([&] { return !popup; });
         EXPECT_EQ(pressesOnSheet, 0);
         EXPECT_TRUE(form.findChildren<QListWidget *>().isEmpty());
     }
@@ -987,7 +988,7 @@ TEST_F(TCellInput, EveryBatchOfChangesIsPainted) {
     for (int batch = 0; batch < 3; ++batch) {
         const int before = paints;
         for (int r = 1; r <= 50; ++r) cell.SetCellString(1 + batch, r, 0, QString::number(r));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return paints > before; })) << "batch " << batch;
+        qx::testing::waitUntil([&] { return paints > before; });
     }
     cell.viewport()->removeEventFilter(&counter);
 }
@@ -997,7 +998,7 @@ TEST_F(TCellInput, EveryBatchOfChangesIsPainted) {
 // no second paint. The cell the cursor is on is brought back into view by a move onto it.
 TEST_F(TCellInput, ASheetGrownInABatchIsLaidOutBeforeItsPaintAndPaintedOnce) {
     cell.DeleteRow(4, cell.GetRows(0) - 4, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cell.verticalScrollBar()->isVisible(); }));
+    qx::testing::waitUntil([&] { return !cell.verticalScrollBar()->isVisible(); });
     const int wide = cell.viewport()->width();
     int paints = 0;
     PaintCounter counter(&paints);
@@ -1751,7 +1752,7 @@ protected:
         cell = new TCell(&form);
         cell->setGeometry(0, 0, 700, 400);
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(qx::testing::waitUntilExposed(&form));
         form.activateWindow();
         cell->setFocus();
         QApplication::processEvents();

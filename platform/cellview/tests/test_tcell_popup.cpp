@@ -1,6 +1,7 @@
 // The drop list and the calendar of a cell in a window of the area, driven with real keys and
 // clicks: Esc and a click outside close them and keep the cell as it was, picking still writes,
 // and the window's close paths work while one is open.
+#include "qx/testing/Support.h"
 #include "qx/cellview/TCell.h"
 #include "qx/ui/AreaWindow.h"
 
@@ -51,7 +52,7 @@ protected:
         main.show();
         // The keys go to the active window: on a display without a window manager it is made so.
         main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        ASSERT_TRUE(qx::testing::waitUntilActive(&main));
         openWindow();
     }
 

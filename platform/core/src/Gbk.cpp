@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <algorithm>
 #include <iconv.h>
 #include <cerrno>
 #include <cstring>
@@ -317,7 +318,8 @@ int firstInvalidLine(const QByteArray &bytes) {
 }
 
 bool forEachLine(const QString &path, int maxLines, FileUse use, const std::function<bool(QString &&, int)> &line,
-                 QString *error, const FileLimits &limits) {
+                 QString *error, const FileLimits &limits, bool *endsWithLineFeed) {
+    if (endsWithLineFeed) *endsWithLineFeed = false;
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return false;
@@ -359,11 +361,12 @@ bool forEachLine(const QString &path, int maxLines, FileUse use, const std::func
         return false;
     };
     LineSplitter lines;
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t(std::max<qint64>(1, limits.pieceBytes)));
     for (;;) {
         const qint64 got = reader.read(buffer.data(), qint64(buffer.size()));
         if (got < 0) return fail(withCause(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)), lastWriteCause()));
         if (got == 0) break;
+        if (endsWithLineFeed) *endsWithLineFeed = buffer[size_t(got - 1)] == '\n';
         total += got;
         if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));
         if (!lines.split(buffer.data(), qsizetype(got), oneLine, fits)) return stopped || fail(refusal);
@@ -373,7 +376,7 @@ bool forEachLine(const QString &path, int maxLines, FileUse use, const std::func
 }
 
 std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse use, QString *error,
-                                     const FileLimits &limits) {
+                                     const FileLimits &limits, bool *endsWithLineFeed) {
     QStringList lines;
     const bool read = forEachLine(
         path, maxLines, use,
@@ -383,7 +386,7 @@ std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse 
             lines << std::move(text);
             return true;
         },
-        error, limits);
+        error, limits, endsWithLineFeed);
     if (!read) return std::nullopt;
     return lines;
 }

@@ -194,6 +194,66 @@ TEST(Gbk, OutsideFilesAreReadExactlyAtTheirBoundsAndRefusedOnePast) {
     EXPECT_EQ(gbk::readLines(dir.filePath(QStringLiteral("crlf4096.dat")), 10, gbk::FileUse::Import)->first(), QString(4096, QLatin1Char('x')));
 }
 
+// Wherever the pieces fall, a line file is read as it is whole: each sequence the reading judges
+// (a CR LF, a CR alone, a GBK character, bytes not GBK, a line at or past its bound, one line more
+// than the file may hold) is read with the file cut into pieces of 1, 2, 3, 5, 8 and 13 bytes, at
+// every place against them (a first line of 0 to 12 bytes moves it), and gives the answer of the
+// file read in one piece.
+TEST(Gbk, EverySequenceOfALineFileIsJudgedAsInTheWholeFileWhereverThePiecesFall) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cut.dat"));
+    // The lines after the first, or the refusal.
+    auto answer = [&path](const QByteArray &bytes, qint64 pieceBytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QString error;
+        const std::optional<QStringList> lines =
+            gbk::readLines(path, 5, gbk::FileUse::Import, &error, {1024 * 1024, 16, pieceBytes});
+        return lines ? QStringList(lines->mid(1)).join(QLatin1Char('|')) : error;
+    };
+    const QString tooLong = QStringLiteral("文件“cut.dat”第2行超过16字节，不是正确的文件，不能导入！");
+    const QString notGbk = QStringLiteral("文件“cut.dat”第2行含有不是GBK编码的字符，不能导入！");
+    const QString tooMany = QStringLiteral("文件“cut.dat”超过5行，不是正确的文件，不能导入！");
+    const struct {
+        const char *what;
+        QByteArray bytes;  // from line 2 on
+        QString answer;
+    } cases[] = {
+        {"a CR LF", "ab\r\ncd\n", QStringLiteral("ab|cd")},
+        {"two CR alone", "ab\r\rcd", QStringLiteral("ab||cd")},
+        {"a LF CR", "ab\n\rcd", QStringLiteral("ab||cd")},
+        {"GBK characters", "\xD6\xD0\xCE\xC4\n", QStringLiteral("中文")},
+        {"a GBK character whose second byte is a letter", "\x81\x40x\n", QStringLiteral("丂x")},
+        {"bytes not GBK", "a\xD6\x7F" "b\n", notGbk},
+        {"a lead byte before a line end", "ab\xD6\nx\n", notGbk},
+        {"a line of 16 bytes before a CR LF", QByteArray(16, 'x') + "\r\nb", QString(16, QLatin1Char('x')) + "|b"},
+        {"a line of 17 bytes", QByteArray(17, 'x') + "\n", tooLong},
+        {"a last line of 17 bytes", QByteArray(17, 'x'), tooLong},
+        {"a line of 8 GBK characters", QByteArray("\xD6\xD0").repeated(8) + "\n", QString(8, QChar(0x4E2D))},
+        {"a line of 8 GBK characters and a byte", QByteArray("\xD6\xD0").repeated(8) + "x\n", tooLong},
+        {"four lines more, the last ended by a CR", "a\r\nb\nc\rd\r", QStringLiteral("a|b|c|d")},
+        {"four empty lines more", "\r\n\r\n\r\n\r\n", QStringLiteral("|||")},
+        {"five lines more", "a\nb\nc\nd\ne", tooMany},
+        {"five empty lines more", "\r\n\r\n\r\n\r\n\n", tooMany},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = [&](int first) { return QByteArray(first, '#') + "\n" + c.bytes; };
+        EXPECT_EQ(answer(file(0), 1024 * 1024), c.answer) << "the whole file";
+        // The first placement that answers otherwise, if any.
+        std::string differs;
+        for (const qint64 piece : {1, 2, 3, 5, 8, 13})
+            for (int first = 0; first < piece && differs.empty(); ++first)
+                if (const QString got = answer(file(first), piece); got != c.answer)
+                    differs = std::to_string(piece) + "-byte pieces, a first line of " + std::to_string(first) +
+                              " bytes: " + got.toStdString();
+        EXPECT_EQ(differs, "");
+    }
+}
+
 // The line of the first byte that is not GBK is found in a file of 16 million short lines without
 // a list of them (run in a child process, so that what it costs is its own).
 TEST(Gbk, TheFirstInvalidLineOfManyIsFoundInLittleMemory) {

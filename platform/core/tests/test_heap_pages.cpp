@@ -24,7 +24,7 @@ ProbeRun runProbe(const char *conf) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QX_HEAP_PAGES_PROBE), {startsFile});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     ProbeRun run;

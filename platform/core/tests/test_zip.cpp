@@ -140,3 +140,47 @@ TEST(Zip, LimitsOnEntriesAndUnpackedBytesAreRefused) {
     std::vector<qx::zip::Entry> out;
     EXPECT_FALSE(qx::zip::read("PK\x03\x04 not really a zip", out, small));
 }
+
+// The unpacked bytes are counted over the whole member, and over the whole archive, wherever the
+// pieces a member is read in (64 KiB) end: a member around one or two pieces in size is read with
+// a budget of exactly its size and refused with one byte less, and an archive whose members
+// together reach the limit exactly unpacks, one byte more does not, whatever the members' sizes
+// against the pieces.
+TEST(Zip, TheUnpackedBytesAreCountedWholeWhereverThePiecesEnd) {
+    const qint64 piece = 64 * 1024;
+    for (const qint64 size : {piece - 1, piece, piece + 1, 2 * piece - 1, 2 * piece, 2 * piece + 1}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        const QByteArray zip = qx::zip::make({{QStringLiteral("m"), QByteArray(size, 'm'), false}});
+        qx::zip::Reader reader;
+        ASSERT_TRUE(reader.openData(zip));
+        QByteArray out;
+        QString why;
+        EXPECT_EQ(reader.read(0, &out, size, &why), size) << why.toStdString();
+        EXPECT_EQ(out, QByteArray(size, 'm'));
+        EXPECT_EQ(reader.read(0, &out, size - 1, &why), -1);
+        EXPECT_TRUE(why.startsWith(QLatin1String("the archive unpacks"))) << why.toStdString();
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zipPath = dir.filePath(QStringLiteral("pieces.zip"));
+    // Two members: the first ends in its piece at `first` bytes, the second makes up the rest.
+    const qint64 limit = 3 * piece;
+    for (const qint64 first : {qint64(1), piece - 1, piece, piece + 1, 2 * piece}) {
+        for (const qint64 over : {0, 1}) {
+            SCOPED_TRACE(std::to_string(first) + " bytes first, " + std::to_string(over) + " past the limit");
+            const QByteArray zip = qx::zip::make({{QStringLiteral("a"), QByteArray(first, 'a'), false},
+                                                  {QStringLiteral("b"), QByteArray(limit - first + over, 'b'), false}});
+            qx::zip::Limits limits;
+            limits.maxTotalBytes = limit;
+            std::vector<qx::zip::Entry> out;
+            QString why;
+            EXPECT_EQ(qx::zip::read(zip, out, limits, &why), over == 0) << why.toStdString();
+            ASSERT_TRUE(writeFileAtomic(zipPath, zip));
+            EXPECT_EQ(qx::zip::extractFile(zipPath, dir.filePath(QStringLiteral("out")), limits, &why), over == 0)
+                << why.toStdString();
+            if (over) {
+                EXPECT_TRUE(why.startsWith(QLatin1String("the archive unpacks"))) << why.toStdString();
+            }
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // How forms open: in the main window's area, and as windows of their own without a window
 // manager to size them.
+#include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
 
 #include <QApplication>
@@ -198,18 +199,17 @@ TEST_F(AreaWindow, AWindowNobodyPlacedOpensCentredOnItsParent) {
 TEST_F(AreaWindow, AClosedWindowGivesTheKeysToTheWindowTheOperatorWentBackTo) {
     qx::ui::installWindowPlacement();
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    qx::testing::waitUntil([&] { return QApplication::activeWindow() == &main; });
     const std::unique_ptr<QLabel> leftOpen(form("leftOpen"));
     leftOpen->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == leftOpen.get(); }));
+    qx::testing::waitUntil([&] { return QApplication::activeWindow() == leftOpen.get(); });
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    qx::testing::waitUntil([&] { return QApplication::activeWindow() == &main; });
     const std::unique_ptr<QLabel> asked(form("asked"));
     asked->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == asked.get(); }));
+    qx::testing::waitUntil([&] { return QApplication::activeWindow() == asked.get(); });
     asked->hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }))
-        << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none");
+    qx::testing::waitUntil([&] { return QApplication::activeWindow() == &main; });
     EXPECT_TRUE(leftOpen->isVisible());
 }
 

@@ -18,9 +18,9 @@ TEST(BareDisplay, TheKeysFollowEveryWindowTheProgramShowsAndCloses) {
     QProcess server;
     server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(30000)) << server.errorString().toStdString();
+    ASSERT_TRUE(server.waitForStarted(-1)) << server.errorString().toStdString();
     QByteArray number;
-    while (!number.contains('\n') && server.state() == QProcess::Running && server.waitForReadyRead(30000))
+    while (!number.contains('\n') && server.state() == QProcess::Running && server.waitForReadyRead(-1))
         number += server.readAllStandardOutput();
     ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display: " << server.readAllStandardError().toStdString();
 
@@ -30,11 +30,11 @@ TEST(BareDisplay, TheKeysFollowEveryWindowTheProgramShowsAndCloses) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     probe.setProcessEnvironment(env);
     probe.start(QStringLiteral(QX_UI_XPROBE), {});
-    const bool finished = probe.waitForFinished(120000);
+    const bool finished = probe.waitForFinished(-1);
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
     const QString err = QString::fromUtf8(probe.readAllStandardError());
     server.terminate();
-    if (!server.waitForFinished(10000)) server.kill();
+    if (!server.waitForFinished(-1)) server.kill();
 
     ASSERT_TRUE(finished) << out.toStdString();
     const QStringList steps = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -1,5 +1,6 @@
 // The keyboard's ways through a form: where the focus starts when a form opens, Tab out of a grid
 // at its ends, and a window-wide key standing aside for a form's own key.
+#include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/KeyPaths.h"
 
@@ -86,7 +87,7 @@ protected:
         dialog.show();
         settle();
         first->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+        qx::testing::waitUntil([&] { return first->hasFocus(); });
     }
 
     QMainWindow main;
@@ -260,7 +261,7 @@ TEST_F(KeyPaths, TheFocusShowsFromTheFirstShowing) {
     Form window(nullptr, Qt::Window);
     window.add(new QLineEdit, "code");
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("code"); }));
+    qx::testing::waitUntil([&] { return focusName() == QStringLiteral("code"); });
     EXPECT_TRUE(focusedState() & QStyle::State_HasFocus);
     EXPECT_TRUE(focusedState() & QStyle::State_KeyboardFocusChange);
 }
@@ -273,26 +274,26 @@ TEST_F(KeyPaths, AWindowOfAnotherKindTakesNoKeysWhenItShows) {
     auto *form = new Form;
     form->add(new QLineEdit, "payer");
     QMdiSubWindow *sub = qx::ui::showInArea(*area, form, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("payer"); }));
+    qx::testing::waitUntil([&] { return focusName() == QStringLiteral("payer"); });
 
     Form dialog(&main, Qt::Dialog);
     dialog.add(new QLineEdit, "answer");
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("answer"); }));
+    qx::testing::waitUntil([&] { return focusName() == QStringLiteral("answer"); });
     Form tip(&main, Qt::ToolTip);
     tip.add(new QLineEdit, "tip");
     tip.show();
     settle();
     ASSERT_EQ(focusName(), QStringLiteral("answer"));
     dialog.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("payer"); })) << focusName().toStdString();
+    qx::testing::waitUntil([&] { return focusName() == QStringLiteral("payer"); });
     EXPECT_EQ(QApplication::activeWindow(), &main);
     tip.hide();
 
     Form splash(&main, Qt::SplashScreen);
     splash.add(new QLineEdit, "splash");
     splash.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("splash"); }));
+    qx::testing::waitUntil([&] { return focusName() == QStringLiteral("splash"); });
     EXPECT_TRUE(focusedState() & QStyle::State_HasFocus);
     EXPECT_FALSE(focusedState() & QStyle::State_KeyboardFocusChange);
     splash.hide();
@@ -326,7 +327,7 @@ TEST_F(KeyPaths, ReturnPressesTheFocusedButton) {
         // A Return handed to the button by the program while the payer box holds the keys (a form
         // passing a key on) is no press of it.
         payer->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return payer->hasFocus(); }));
+        qx::testing::waitUntil([&] { return payer->hasFocus(); });
         QTest::keyClick(save, Qt::Key_Return);
         EXPECT_EQ(pressed, 0);
         save->setFocus();
@@ -502,7 +503,7 @@ TEST_F(KeyPaths, ReturnOnAPushButtonOfADialogPressesItOnceByOneHand) {
         dialog.show();
         settle();
         button->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+        qx::testing::waitUntil([&] { return button->hasFocus(); });
         if (c.okMadeDefaultAfter) {
             ok->setDefault(true);
             EXPECT_FALSE(button->isDefault());
@@ -510,7 +511,7 @@ TEST_F(KeyPaths, ReturnOnAPushButtonOfADialogPressesItOnceByOneHand) {
         if (c.disabled) {
             button->setEnabled(false);
             EXPECT_FALSE(button->hasFocus());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ok->hasFocus(); }));
+            qx::testing::waitUntil([&] { return ok->hasFocus(); });
             // The key sent to the button all the same, as a program passing a key on does.
             QTest::keyClick(button, Qt::Key_Return);
         } else {

@@ -1,6 +1,7 @@
 // A tree whose pick decides what its form shows (picksWhatShows): the operator's click or key
 // that moves it to another row asks about typed input first; what only opens or closes a node, or
 // stays on the row, asks nothing.
+#include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
@@ -145,7 +146,7 @@ TEST(PickReplaces, AnotherRowPickedAsksAboutTypedInputAndKeepsItOnCancel) {
         ScriptedDialogs d;
         TypesForm form;
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(qx::testing::waitUntilExposed(&form));
         form.saveWorks = c.saveWorks;
         form.tree->setCurrentItem(form.node(c.start));
         if (c.type) {
@@ -288,7 +289,7 @@ TEST(PickReplaces, TheTreeSeesTheClickOnlyAsTheAnswerLetsIt) {
     ScriptedDialogs d;
     TypesForm form([&](QTreeWidget *tree) { tree->viewport()->installEventFilter(&seen); });
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(qx::testing::waitUntilExposed(&form));
     const auto typeX = [&] {
         form.value->setFocus();
         QTest::keyClicks(form.value, QStringLiteral("x"));

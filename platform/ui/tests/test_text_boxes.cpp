@@ -1,5 +1,6 @@
 // Cut, copy and paste between the kinds of text boxes the program has, whatever the clipboard
 // holds, across windows that close in between.
+#include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/TextBoxes.h"
 
@@ -52,7 +53,7 @@ struct Boxes {
         form->show();
         // The keys go to the active window: on a display without a window manager it is made so.
         form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_TRUE(qx::testing::waitUntilActive(form.get()));
     }
     std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
     QLineEdit *line;
@@ -90,7 +91,7 @@ struct Boxes {
 // Presses `key` in `w` with the focus there, as the operator does.
 void press(QWidget *w, int key, Qt::KeyboardModifiers mods) {
     w->window()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    EXPECT_TRUE(qx::testing::waitUntilActive(w->window()));
     w->setFocus();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key(key), mods);
 }

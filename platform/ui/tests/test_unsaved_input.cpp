@@ -181,7 +181,7 @@ public:
     static void pickDay(QCalendarWidget *cal) {
         auto *view = cal->findChild<QTableView *>();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+        qx::testing::waitUntil([&] { return view->isVisible(); });
         const QModelIndex day = view->model()->index(3, 2);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day).center());
     }
@@ -209,7 +209,7 @@ bool shownAsLoaded(ControlsForm &form) {
     form.load();
     form.resize(600, 500);
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) return false;
+    if (!qx::testing::waitUntilExposed(&form)) return false;
     form.activateWindow();
     processPending();
     return !unsavedInputOf(&form).pending();

@@ -7,9 +7,10 @@
                     (results.tsv: id, status, test, seconds)
   sweep.py survivors [PREFIX...] : the faults no test caught, with their lines
 Runs in the tree it belongs to (QX_FAULT_TREE names another), whose build holds the faults (gen.py); the tables
-are kept in $SWEEP_DIR (default build/sweep), scratch folders in $SWEEP_SHM.
+are kept in $SWEEP_DIR (default build/sweep), scratch folders in $SWEEP_SHM (default: a folder `sweep` in the
+system's temporary folder; a folder in memory makes the tests' many small writes cheap).
 """
-import json, os, re, shutil, signal, subprocess, sys, time
+import json, os, re, shutil, signal, subprocess, sys, tempfile, time
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -17,7 +18,7 @@ import run as runner  # noqa: E402  the fault runner: its tree, build, test prog
 
 ROOT, BUILD, BINARIES = runner.ROOT, runner.BUILD, runner.BINARIES
 TOOLS = os.environ.get('SWEEP_DIR', ROOT + '/build/sweep')
-SHM = os.environ.get('SWEEP_SHM', '/dev/shm/sweep')
+SHM = os.environ.get('SWEEP_SHM') or os.path.join(tempfile.gettempdir(), 'sweep')
 JOBS = int(os.environ.get('SWEEP_JOBS', '8'))
 
 

@@ -56,12 +56,15 @@ QString typedAmountText(const QString &text);
 // a line too long or bytes that are not GBK is refused with a message naming the file (and the line)
 // and saying that it cannot be read (a return's file is opened or exported, never imported).
 [[nodiscard]] std::optional<QStringList> readLineFile(const QString &path);
-// The lines of a file a form saved and shows again when it opens (a return's value file): nothing
-// when there is no such file (nothing saved yet). A file that is there and is refused as
-// readLineFile refuses it raises qx::ReadError with the words naming the file and the cause: the
-// form stops in its activation, so that it never shows an empty return that would be saved over
-// the one it could not read.
-[[nodiscard]] std::optional<QStringList> readSavedLines(const QString &path);
+// The lines of a file a form saved and shows again when it opens (a return's value file, one value
+// a line), of which its window reads the first `lines`: nothing when there is no such file
+// (nothing saved yet). A file that is there and is refused as readLineFile refuses it, or is
+// shorter than its own shape (empty, its last line without its line end, fewer than `lines`
+// lines, or one of those lines blank: a value missing), raises qx::ReadError with the words naming
+// the file and the cause: the form stops in its activation, so that it never shows an empty or
+// partial return that would be saved over the one it could not read. A line that is no number is
+// handed out as it stands; lines after the first `lines` are no part of the return.
+[[nodiscard]] std::optional<QStringList> readSavedLines(const QString &path, int lines);
 // A line file whose lines after its head line are the rows of a window's table (an item, a
 // branch): the head line and the rows' lines. Blank lines (empty after trimming) make no row, and
 // the first line that is not blank is the head.
@@ -73,9 +76,12 @@ struct RowLines {
 // refused as the reader passes the bound, with a message naming the file. Nothing when the file
 // does not exist, or when it is refused (the refusal said).
 [[nodiscard]] std::optional<RowLines> readRowLines(const QString &path, int maxRows);
-// The same for a file a form saved and shows again when it opens: a refused file raises
-// qx::ReadError as readSavedLines does.
-[[nodiscard]] std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows);
+// The same for a file a form saved and shows again when it opens, whose head line holds
+// `headFields` fields and each row line `rowFields` (comma separated, after the line's marker): a
+// refused file, and one shorter than that shape (no head line, its last line without its line
+// end, a line with fewer fields), raises qx::ReadError as readSavedLines does. Fields beyond them
+// are no part of the record.
+[[nodiscard]] std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows, int headFields, int rowFields);
 // The first `shown` of `lines`, one a line, and after them how many more there are.
 QString someLinesText(const QStringList &lines, int shown);
 // The date of a "yyyymmdd" text; invalid when it is none.

@@ -129,6 +129,9 @@ public:
     // The period lines of the value and line-code files: each date as "yyyymmdd" with its code,
     // when the layout has that code.
     void periodLines(QStringList &values, QStringList &codes) const;
+    // How many period lines the value file holds before the rows: one for each period line code
+    // the layout has.
+    int periodLineCount() const;
     // The two line files of the grid's rows: period lines when the layout has their codes, then
     // one amount per row ("0" for a blank one) against the row's entry of `lineCodes`.
     void rowLines(QStringList &values, QStringList &codes, const QStringList &lineCodes) const;

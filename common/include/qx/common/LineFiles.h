@@ -98,10 +98,9 @@ public:
     static QString GetHDSubStr(const TYHSHDXMSCXX &rec);
     static QString GetHZSubStr(const TYHSHZJNXMSCXX &rec);
 
-    // Parse a line after its marker. Every piece that ends at a comma fills the next field up to
-    // the last-but-one; the text after the last comma fills the last field only when the line has
-    // exactly one comma fewer than the record has fields and that text is not empty. Fields the
-    // line does not reach keep their values; the item parsers clear an unfilled last field.
+    // Parse a line after its marker: each piece between commas fills the next field in order, the
+    // last field included, and pieces beyond the record are ignored. Fields the line does not
+    // reach keep their values; the item parsers clear an unfilled last field.
     static bool fnbGetHDMainRec(const QString &line, TYHSHDXMSCXXMain &rec);
     static bool fnbGetHDSubRec(const QString &line, TYHSHDXMSCXX &rec);
     static bool fnbGetHZSubRec(const QString &line, TYHSHZJNXMSCXX &rec);

@@ -125,6 +125,11 @@ public:
     static constexpr int MaxValueChars = 4096;
     // The rows the walk and the writing do between two turns of the window's loop at most.
     static constexpr int RowsPerTurn = 256;
+    // The file is read and decoded in pieces of this size; the window's loop turns before each.
+    static constexpr qint64 PieceBytes = 64 * 1024;
+    // The size of the pieces this reader reads in (PieceBytes; the tests make it a few bytes to
+    // move where the pieces fall). What the reading answers never depends on it.
+    qint64 pieceBytes = PieceBytes;
 
     QString FileName;    // the file's name (upper-cased), without folder
     QString WorkFolder;  // the folder it is read from

@@ -36,6 +36,9 @@ QString padRight(const QString &text, int width);
 struct FileLimits {
     qint64 maxFileBytes = 16 * 1024 * 1024;
     int maxLineBytes = 4096;
+    // The size of the pieces the file is read in; what the reading answers never depends on it
+    // (the tests make it a few bytes to move where the pieces fall).
+    qint64 pieceBytes = 64 * 1024;
 };
 
 // What an outside file is read for, which its refusal names: a file being imported "cannot be
@@ -50,15 +53,17 @@ enum class FileUse { Import, Read };
 // lines that a real file never comes near). False, with `error` saying why in the operator's
 // words and naming the file (and the line, counted from 1), when the file cannot be read, is too
 // large, has too many lines or a line too long, or holds bytes that are not GBK; lines handed out
-// before a refusal are the consumer's to drop.
+// before a refusal are the consumer's to drop. `endsWithLineFeed`, when given, tells after a whole
+// reading whether the file's last byte is a line feed: false for an empty file and for one whose
+// last line has no line end or a CR alone (a file of CR LF lines cut short).
 [[nodiscard]] bool forEachLine(const QString &path, int maxLines, FileUse use,
                  const std::function<bool(QString &&text, int number)> &line, QString *error = nullptr,
-                 const FileLimits &limits = {});
+                 const FileLimits &limits = {}, bool *endsWithLineFeed = nullptr);
 
 // The lines of a GBK text file read as forEachLine reads them; nothing, with `error` set, when it
 // is refused.
 [[nodiscard]] std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse use, QString *error = nullptr,
-                                     const FileLimits &limits = {});
+                                     const FileLimits &limits = {}, bool *endsWithLineFeed = nullptr);
 
 // The line (from 1, counted as forEachLine counts them) that holds the first byte sequence of
 // `bytes` that is not GBK; 0 when all are.

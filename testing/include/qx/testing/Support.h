@@ -12,6 +12,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -104,13 +105,25 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
+// Processes events until `condition` holds, without a time limit of its own: a wait that never
+// ends is ended by the test runner's limit alone, so that a loaded machine fails no test that only
+// ran slowly. After ten seconds it says once on the error output where it waits, so that a run
+// ended by that limit shows what never came.
+void waitUntil(const std::function<bool()> &condition,
+               std::source_location where = std::source_location::current());
+
+// Waits as waitUntil does until the window of `w` is exposed (shown on the screen), or active;
+// false at once when that window was never shown.
+[[nodiscard]] bool waitUntilExposed(QWidget *w, std::source_location where = std::source_location::current());
+[[nodiscard]] bool waitUntilActive(QWidget *w, std::source_location where = std::source_location::current());
+
 // Runs `action` as the program runs the operator's input: from the event loop, which then runs
 // until it is about to wait for his next input, so that what the application does when his action
 // ended (a doubt about the disk said on its own) is done; a loop the action runs itself is one
 // level deeper, as in the program. An exception that leaves `action` is thrown again.
 void runAsOperatorAction(const std::function<void()> &action);
 
-// The standard output of a program run to its end (at most 20 seconds).
+// The standard output of a program run to its end.
 QString runTool(const QString &program, const QStringList &args);
 // The text of a PDF, laid out as on the page.
 QString pdfText(const QString &pdf);
