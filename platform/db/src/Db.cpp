@@ -63,6 +63,60 @@ qx::WriteCause whyKeyOpensNoDatabase(const QString &path) {
     return qx::WriteCause::KeyRefused;
 }
 
+// One number a pragma answers on `db` (-1 when it answers none).
+qint64 pragmaNumber(sqlite3 *db, const char *pragma) {
+    qint64 value = -1;
+    sqlite3_stmt *st = nullptr;
+    detail::beginStatement();
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+// Refuses, closing `db`, the database file at `path` that does not hold exactly the pages the
+// database counts: one cut inside a page, or padded past its last one, whose first read went well
+// and whose lost or foreign bytes the library would only find when a read reaches them, after
+// the program has written into it. The count is the one the database's first page claims (the
+// file's length where that claim is not kept); the page size is the header's for a plain file,
+// the one the file is keyed with for a ciphered one. Called after the first read, by which a hot
+// journal was played back and the file has the length of its last commit again; both are read
+// under one read lock, so that no commit of another connection comes between them.
+void refuseCutOrPadded(sqlite3 *db, const QString &path) {
+    const qint64 pageSize = pragmaNumber(db, "PRAGMA page_size");
+    sqlite3_stmt *st = nullptr;
+    detail::beginStatement();
+    int rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    qint64 pages = -1;
+    sqlite3_int64 size = -1;
+    if (rc == SQLITE_ROW) {
+        pages = sqlite3_column_int64(st, 0);
+        // The file as the library holds it open (the same file whatever its name now), through the
+        // file layer that names the cause of a refused look.
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods)
+            rc = file->pMethods->xFileSize(file, &size);
+        else
+            rc = SQLITE_IOERR_FSTAT;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK && rc != SQLITE_ROW) {
+        const QString msg = lastMessage(db);
+        const int why = systemErrno(db);
+        sqlite3_close(db);
+        throw Error(QStringLiteral("cannot measure database %1: %2").arg(path, msg), rc, why);
+    }
+    if (pageSize > 0 && pages >= 0 && size % pageSize == 0 && pages * pageSize == size) return;
+    sqlite3_close(db);
+    throw Error::ofFile(QStringLiteral("database file %1 holds %2 bytes, not the %3 pages of %4 bytes it counts")
+                            .arg(path)
+                            .arg(size)
+                            .arg(pages)
+                            .arg(pageSize),
+                        SQLITE_CORRUPT, qx::WriteCause::Damaged);
+}
+
 QString stripColon(const QString &name) {
     if (!name.isEmpty() && (name[0] == ':' || name[0] == '@' || name[0] == '$')) return name.mid(1);
     return name;
@@ -386,7 +440,13 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
                                 whyKeyOpensNoDatabase(path));
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
+    // A file cut short or padded is refused before anything is written into it. A database in WAL
+    // keeps pages in its log until it is back in its rollback journal: it is measured then.
+    const bool inFile = file.isFile();
+    const bool inLog = inFile && QFileInfo::exists(path + QStringLiteral("-wal"));
+    if (inFile && !inLog) refuseCutOrPadded(db, path);
     keepRollbackJournal(db, path);
+    if (inLog) refuseCutOrPadded(db, path);
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
     // A commit in the rollback journal is the journal's removal: the folder is synced after it, so
     // that a commit is on the disk before anything that follows it (a word said, a file renamed,
