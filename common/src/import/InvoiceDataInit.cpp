@@ -699,7 +699,8 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
                     p.query->exec();
                 } catch (const db::Error &e) {
                     // A disk or a database that could not be written is named after the message,
-                    // without the statement; any other refusal shows the statement that failed.
+                    // without the statement; any other refusal shows the statement that failed,
+                    // and the message says the database's words for it.
                     if (e.cause() != qx::WriteCause::None) {
                         const QString message = db::withCause(QStringLiteral("数据库导入过程中发生异常！"), e);
                         ui::dialogs().showMessage(message);
@@ -707,7 +708,7 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
                     }
                     ui::dialogs().showMessage(line.text);
                     errors.AddError(line.text);
-                    return fail();
+                    return fail(db::withCause(QStringLiteral("数据库导入过程中发生异常！"), e));
                 }
             }
         }

@@ -183,11 +183,22 @@ bool reachesOnlyItsDatabase(sqlite3 *db, const QByteArray &sql, Joint *joint, bo
 }
 }  // namespace
 
+namespace {
+// How a database failure none of the operator's causes names is said: a failure of the database,
+// with its code and the library's own words for that code, for whoever helps him.
+QString unnamedFailureWords(int code) {
+    return QStringLiteral("数据库操作失败（错误代码 %1：%2）").arg(code).arg(QString::fromUtf8(sqlite3_errstr(code)));
+}
+}  // namespace
+
 Error::Error(const QString &message, int code, int systemError)
     : std::runtime_error(message.toStdString()), message_(message), code_(code), systemError_(systemError) {
     // The saver that catches it names the cause after its own message; a later failure without a
-    // cause (a rollback the database had already made) does not hide it.
+    // cause (a rollback the database had already made) does not hide it. One that none of the
+    // causes names is left with its own words, so that a caller that says the failure by the
+    // cause left behind says it with a cause all the same.
     if (const qx::WriteCause c = cause(); c != qx::WriteCause::None) qx::setLastWriteCause(c);
+    else qx::noteDatabaseFailure(unnamedFailureWords(code_));
 }
 
 qx::WriteCause Error::cause() const {
@@ -197,6 +208,8 @@ qx::WriteCause Error::cause() const {
 Error Error::refusal(const QString &message, const QString &advice) {
     Error e(message, SQLITE_CANTOPEN);
     e.advice_ = advice;
+    // What the operator is to do is what a caller that says the failure by its cause says.
+    qx::noteDatabaseFailure(advice);
     return e;
 }
 
@@ -208,22 +221,20 @@ Error Error::ofFile(const QString &message, int code, qx::WriteCause cause) {
 }
 
 qx::WriteCause causeOf(const std::exception &e) {
-    if (const auto *d = dynamic_cast<const Error *>(&e)) return d->cause();
-    return qx::lastWriteCause();
+    const auto *d = dynamic_cast<const Error *>(&e);
+    if (!d) return qx::lastWriteCause();
+    if (const qx::WriteCause c = d->cause(); c != qx::WriteCause::None) return c;
+    // A database error that none of the operator's causes describes (a constraint, a statement
+    // the schema refuses, a table missing) is still a failure of the database, said with its own
+    // words: those of this error, whatever failed since.
+    qx::setDatabaseFailureWords(d->advice().isEmpty() ? unnamedFailureWords(d->code()) : d->advice());
+    return qx::WriteCause::DatabaseFailure;
 }
 
 QString withCause(const QString &message, const std::exception &e) {
     const auto *d = dynamic_cast<const Error *>(&e);
     if (d && !d->advice().isEmpty()) return message + QLatin1Char('\n') + d->advice();
-    const qx::WriteCause cause = causeOf(e);
-    // A database error that none of the operator's causes describes (a constraint, a statement
-    // the schema refuses) is still said as a failure of the database, with its code and the
-    // library's own words for it for whoever helps him.
-    if (d && cause == qx::WriteCause::None)
-        return qx::withCauseText(message, QStringLiteral("数据库操作失败（错误代码 %1：%2）")
-                                              .arg(d->code())
-                                              .arg(QString::fromUtf8(sqlite3_errstr(d->code()))));
-    return qx::withCause(message, cause);
+    return qx::withCause(message, causeOf(e));
 }
 
 QString failureText(const std::exception &e, const QString &words) {

@@ -684,19 +684,7 @@ TEST_F(DbEdgesTest, AFileItsHotJournalRestoresIsMeasuredAfterThePlayback) {
     const QByteArray committed = fileBytes(path);
     const qint64 page = pageSizeOf(path);
     ASSERT_GT(page, 0);
-    {
-        const StepsInstalled steps;
-        Connection c;
-        c.open(path, QStringLiteral("secret"));
-        StepVfs::fail = [](char call) {
-            if (call != 'd') return SQLITE_OK;
-            errno = EIO;
-            return SQLITE_IOERR_DELETE;
-        };
-        StepVfs::armed = true;
-        EXPECT_THROW(c.execScript(QStringLiteral("INSERT INTO T VALUES (hex(randomblob(6000)))")), Error);
-        StepVfs::disarm();
-    }
+    runLeavingItsJournal(path, [](Connection &c) { c.execScript(QStringLiteral("INSERT INTO T VALUES (hex(randomblob(6000)))")); });
     const QString journal = path + QStringLiteral("-journal");
     ASSERT_TRUE(QFileInfo::exists(journal));
     const QByteArray grown = fileBytes(path);
@@ -715,4 +703,43 @@ TEST_F(DbEdgesTest, AFileItsHotJournalRestoresIsMeasuredAfterThePlayback) {
     ASSERT_FALSE(writeFile(QStringLiteral("t.db"), torn).isEmpty());
     Connection alone;
     EXPECT_THROW(alone.open(path, QStringLiteral("secret")), Error);
+}
+
+// A database error none of the operator's causes names (a table gone, a constraint) is left for a
+// caller that says a failure by the cause left behind, in the database's words beside its code;
+// a later one takes its place, a cause named before it stays; and a caller that names it by the
+// error itself says that error's words.
+TEST_F(DbEdgesTest, AnErrorNoCauseNamesIsLeftWithTheDatabasesWords) {
+    Connection c;
+    c.open(path, QStringLiteral("secret"));
+    c.execScript(QStringLiteral("CREATE TABLE U (K TEXT UNIQUE); INSERT INTO U VALUES ('a');"));
+    const QString gone = QStringLiteral("数据库操作失败（错误代码 1：SQL logic error or missing database）");
+    const QString twice = QStringLiteral("数据库操作失败（错误代码 19：constraint failed）");
+    const auto fail = [&](const char *sql) -> Error {
+        try {
+            Query(c, QString::fromLatin1(sql)).exec();
+        } catch (const Error &e) {
+            return e;
+        }
+        ADD_FAILURE() << sql << " ran";
+        return Error(QStringLiteral("ran"));
+    };
+    qx::clearLastWriteCause();
+    const Error missing = fail("select * from Gone");
+    // The error itself names no cause: who tells a refused statement from a failed disk still can.
+    EXPECT_EQ(causeName(missing.cause()).toStdString(), "");
+    EXPECT_EQ(qx::withCause(QStringLiteral("读取失败！"), qx::lastWriteCause()).toStdString(),
+              ("读取失败！\n原因：" + gone).toStdString());
+    EXPECT_EQ(withCause(QStringLiteral("读取失败！"), missing).toStdString(), ("读取失败！\n原因：" + gone).toStdString());
+    const Error duplicate = fail("insert into U values ('a')");
+    EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), twice.toStdString());
+    // Named by the error: its own words, whatever failed since.
+    qx::setLastWriteCause(causeOf(missing));
+    EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), gone.toStdString());
+    EXPECT_EQ(failureText(duplicate, QStringLiteral("保存失败！")).toStdString(), ("保存失败！\n原因：" + twice).toStdString());
+    // A failure a cause names stays what a later one followed from.
+    qx::setLastWriteCause(qx::WriteCause::DiskFull);
+    EXPECT_EQ(fail("select * from Gone").code(), SQLITE_ERROR);
+    EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(qx::WriteCause::DiskFull).toStdString());
+    qx::clearLastWriteCause();
 }
