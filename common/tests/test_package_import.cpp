@@ -474,6 +474,17 @@ TEST_F(PackageImport, AChecksRefusalAfterTheDatabaseWasMadeRemovesItAgain) {
     EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
 }
 
+// A version file that holds no version is said with its name and why, not taken for a version
+// the package's differs from; the invoice side stays as without the check's refusal.
+TEST_F(PackageImport, AVersionFileHoldingNoVersionIsSaidWithItsName) {
+    writeVersion(QString());  // "value=" and nothing after it
+    EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("4|spt版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏")))
+        << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(hasInvoiceDb());
+    EXPECT_FALSE(dm->invoicePointed());
+}
+
 // The same refusal with the made database's setting aside refused: the import says the database
 // it could not remove, with its path and the cause. The database was made beside the taxpayer's
 // place and never took his name, so he is still without one; the next import makes its own over

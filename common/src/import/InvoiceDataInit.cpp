@@ -392,8 +392,14 @@ int TInvoice_DataInit_Ent::consistencyChecks(TDM_DB &dm, db::Connection &conn, T
             errors.AddError(QStringLiteral("4|spt您没有做客户端初始化，不能导入发票号段信息！"));
             return 0;
         }
-        const QString version =
-            TInvoiceCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini"))).trimmed();
+        QString version;
+        try {
+            version = TInvoiceCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
+        } catch (const ReadError &e) {
+            // caught: a version file that holds no version is said with its name and why; the import stops
+            errors.AddError(QStringLiteral("4|spt") + e.text());
+            return 0;
+        }
         const QString fileVersion = sell->FILEVERSION.trimmed();
         const bool fits = versionMatches ? versionMatches(fileVersion, version) : fileVersion.left(3) == version.left(3);
         if (!fits) {
