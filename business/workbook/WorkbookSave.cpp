@@ -348,10 +348,11 @@ void TWorkbookSave::reportFailure(const std::exception &e, const SaveProgress &p
         return;
     }
     // The template's own statement of the row that failed, or the save's own reason; never the
-    // database's text, whose code and words for it follow the place as its cause.
+    // database's text. (The save's own refusals of a statement come as database errors of the
+    // library's general code: the statement is what tells the operator which one failed.)
     const QString shown = progress.statement.isEmpty() && failure ? failure->shown : progress.statement;
     if (!shown.isEmpty()) ui::dialogs().showMessage(shown);
-    ui::dialogs().warn(qx::withCause(place, cause), ui::titleSystemInfo());
+    ui::dialogs().warn(place, ui::titleSystemInfo());
 }
 
 bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInvest, const QStringList &deletes,
