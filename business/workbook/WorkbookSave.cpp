@@ -342,13 +342,14 @@ void TWorkbookSave::reportFailure(const std::exception &e, const SaveProgress &p
     // database) is named after the message, without the statement or the database's own text.
     const auto *failure = dynamic_cast<const SaveFailure *>(&e);
     const qx::WriteCause cause = db::causeOf(e);
-    if (cause != qx::WriteCause::None) {
+    if (cause != qx::WriteCause::None && cause != qx::WriteCause::DatabaseFailure) {
         if (failure) ui::dialogs().showMessage(failure->shown);
         ui::dialogs().warn(qx::withCause(place, cause), ui::titleSystemInfo());
         return;
     }
     // The template's own statement of the row that failed, or the save's own reason; never the
-    // database's text.
+    // database's text. (The save's own refusals of a statement come as database errors of the
+    // library's general code: the statement is what tells the operator which one failed.)
     const QString shown = progress.statement.isEmpty() && failure ? failure->shown : progress.statement;
     if (!shown.isEmpty()) ui::dialogs().showMessage(shown);
     ui::dialogs().warn(place, ui::titleSystemInfo());

@@ -481,7 +481,9 @@ TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
     }
     const QVariant counters = scalar(inv(), QStringLiteral("select group_concat(CST_NAME||'='||CST_VALUE) from CN_SYSPARAM"));
     EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
-    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt数据库导入过程中发生异常！")));
+    EXPECT_TRUE(errors().contains(QStringLiteral(
+        "8|spt数据库导入过程中发生异常！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）")))
+        << errors().join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("delete from ZN_ITEMTYPE"));  // the failing statement is shown
     for (int row : {2, 3, 4, 7}) EXPECT_EQ(rowState(row), TImpResultRows::Failed) << row;
     EXPECT_EQ(rowState(1), TImpResultRows::Imported);  // the declaration side stays imported
@@ -501,6 +503,17 @@ TEST_F(PackageImport, AChecksRefusalAfterTheDatabaseWasMadeRemovesItAgain) {
     EXPECT_FALSE(dm->invoicePointed());
     // The declaration initialisation, committed on its own, stays.
     EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
+}
+
+// A version file that holds no version is said with its name and why, not taken for a version
+// the package's differs from; the invoice side stays as without the check's refusal.
+TEST_F(PackageImport, AVersionFileHoldingNoVersionIsSaidWithItsName) {
+    writeVersion(QString());  // "value=" and nothing after it
+    EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("4|spt版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏")))
+        << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(hasInvoiceDb());
+    EXPECT_FALSE(dm->invoicePointed());
 }
 
 // The same refusal with the made database's setting aside refused: the import says the database
@@ -614,6 +627,20 @@ TEST_F(PackageImport, APackageWithOnlyTheInitialisationFileLeavesTheInvoiceSideA
     EXPECT_EQ(con->result()->rows().size(), 1u);
     EXPECT_FALSE(hasInvoiceDb());
     EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
+}
+
+// A table the initialisation writes into that is gone from the main database: the step's words
+// with the database's own words and code for a cause, and nothing of the taxpayer written.
+TEST_F(PackageImport, AnInitialisationWhoseTableIsGoneSaysTheDatabasesWords) {
+    PackageDescription d;
+    d.taxpayer = kTaxpayer;
+    d.init = qx::bureau::InitFile{};
+    d.fileList = false;
+    taxdb().execScript(QStringLiteral("drop table T_ESALE"));
+    EXPECT_EQ(import(make(d)), Outcome::Refused);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("8|spt客户端申报初始化失败！\n原因：数据库操作失败（错误代码 1：SQL logic "
+                                                   "error or missing database）")});
+    EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 0);
 }
 
 // An initialisation file the import refuses: the step's words, and which refusal it was.

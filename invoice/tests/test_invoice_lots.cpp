@@ -154,6 +154,26 @@ TEST_F(LotsTest, AContextThatCannotBeReadAfterAStartIsSaid) {
     }
 }
 
+// A table the invoice context reads that is gone (a database another version left, a damaged
+// schema) fails the read with the database's own words and code for a cause, whichever of the
+// context's reads finds it missing: the failure none of the operator's causes names is said too.
+TEST_F(LotsTest, AContextWhoseTableIsGoneIsSaidWithTheDatabasesWords) {
+    for (const char *table : {"CN_LOCKINVOICE", "ZN_TRADETYPE", "CN_CONFIRMLIST", "CN_SELLLIST", "CN_SYSTEMSETINFO"}) {
+        SCOPED_TRACE(table);
+        dialogs.clear();
+        {
+            qx::db::Transaction t(inv());
+            exec(QStringLiteral("drop table %1").arg(QLatin1String(table)));
+            EXPECT_FALSE(trans->refreshAfterChange());
+        }
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("发票信息读取失败！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）")});
+        EXPECT_TRUE(trans->LoadFailure.has_value());
+        EXPECT_TRUE(trans->refreshAfterChange());
+        EXPECT_FALSE(trans->LoadFailure.has_value());
+    }
+}
+
 TEST_F(LotsTest, CurrentNumberMustBeEightDigitsInsideTheLotAndInStock) {
     // Number 5 was issued: it left the stock book.
     {

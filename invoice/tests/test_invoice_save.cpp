@@ -9,6 +9,8 @@
 #include "qx/invoice/InvoiceStates.h"
 #include "qx/testing/Faults.h"
 
+#include <string_view>
+
 using namespace qx;
 using namespace qx::invoice;
 
@@ -204,7 +206,8 @@ TEST_F(InvoiceSave, AFailingStatementLeavesNothingAndShowsTheStatement) {
     set(15, 11, broken);
     const Stock before = stockNow();
     EXPECT_FALSE(issue());
-    EXPECT_EQ(dialogs.messages(), (QStringList{broken, QStringLiteral("数据库异常错误！")}));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{broken, QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）")}));
     expectNothingWritten(before);
 }
 
@@ -328,7 +331,13 @@ TEST_F(InvoiceSave, TemplateStatementsThatAreNotPlainInsertsAreRefused) {
         change();
         dialogs.clear();
         EXPECT_FALSE(form->SaveInvoice()) << name;
-        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！")) << name;
+        // The table the database does not know is its failure, said with its words; the others
+        // are the save's own refusals.
+        const bool gone = std::string_view(name) == "a table that does not exist";
+        EXPECT_EQ(dialogs.lastMessage(),
+                  QStringLiteral("数据库异常错误！") +
+                      (gone ? QStringLiteral("\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）") : QString()))
+            << name;
         expectNothingWritten(before);
         set(17, 1, good);
     }

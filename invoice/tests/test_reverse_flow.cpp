@@ -227,7 +227,7 @@ TEST_F(Reversal, AFailingStatementRollsTheReversalBack) {
     exec(QStringLiteral("create trigger refuse_items before insert on CN_UPINVOICEINFO_REPITEM "
                         "begin select raise(abort, 'refused'); end"));
     confirm->btnSaveClick();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 19：constraint failed）"));
     EXPECT_EQ(confirm->ModalResult, mrNone);
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_ITEM")), 1);

@@ -186,6 +186,34 @@ TEST_F(DeclExportTest, AnOpenBatchThatCannotBeReadFailsTheExport) {
          }});
 }
 
+// The head line carries the program's version: a version file that holds none (or cannot be
+// read) stops the export with the file's name and why, nothing marked and no container written.
+TEST_F(DeclExportTest, AVersionFileHoldingNoVersionStopsTheExport) {
+    auto f = form();
+    ASSERT_GT(f->tsgrd1->rowCount(), 0);
+    const struct {
+        const char *content;
+        int readRefused;
+        QString cause;
+    } cases[] = {
+        {"[CurrentVersion]\nvalue=\n", 0, QStringLiteral("文件内容已损坏")},
+        {"", 0, QStringLiteral("文件内容已损坏")},
+        {"[CurrentVersion]\nvalue=3309\n", EACCES, QStringLiteral("没有读取权限")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content);
+        ASSERT_TRUE(qx::writeFileAtomic(qx::programPath(QStringLiteral("CurrentVersion.ini")), QByteArray(c.content)));
+        dialogs.clear();
+        {
+            qx::testing::FileFault refused(qx::FileStep::Read, c.readRefused, QStringLiteral("CurrentVersion.ini"));
+            f->btnexpClick();
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：") + c.cause});
+        EXPECT_EQ(ifexp(), QStringLiteral("0"));
+        EXPECT_FALSE(QFile::exists(drg()));
+    }
+}
+
 // A batch with no files sends no container: the container of an earlier export goes. One that
 // cannot be removed fails the export with its cause and stays whole, until a removal succeeds.
 TEST_F(DeclExportTest, AnEarlierContainerThatCannotBeRemovedFailsAnExportWithNoFiles) {

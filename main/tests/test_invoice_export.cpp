@@ -332,15 +332,19 @@ TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) 
 TEST_F(InvoiceExportTest, UnreadableInvoicesFailBeforeTheLock) {
     addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate());
     addDeduction(QStringLiteral("000000000000011"), unlockDate(), 10);
-    // An issued invoice whose lines cannot be read; a deduction amount that is no number.
-    for (const char *sql : {"alter table CN_UPINVOICEINFO_ITEM rename to X_ITEM",
-                            "update CN_UPINVOICEINFODK set CUL_SUMRMB='abc'"}) {
+    // An issued invoice whose lines cannot be read (their table is gone: said with the database's
+    // words); a deduction amount that is no number.
+    const std::pair<const char *, QString> cases[] = {
+        {"alter table CN_UPINVOICEINFO_ITEM rename to X_ITEM",
+         QStringLiteral("\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）")},
+        {"update CN_UPINVOICEINFODK set CUL_SUMRMB='abc'", QString()}};
+    for (const auto &[sql, cause] : cases) {
         SCOPED_TRACE(sql);
         if (QByteArray(sql).startsWith("update")) execInv(QStringLiteral("alter table X_ITEM rename to CN_UPINVOICEINFO_ITEM"));
         execInv(QString::fromLatin1(sql));
         dialogs.clear();
         EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
-        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("发生异常错误,导出失败！")});
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("发生异常错误,导出失败！") + cause});
         EXPECT_EQ(lockStatus(), QStringLiteral("0"));
         EXPECT_FALSE(QFile::exists(exportPath()));
     }

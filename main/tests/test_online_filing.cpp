@@ -219,8 +219,9 @@ TEST_F(OnlineFilingTest, FailedChecksMarkNothingAndOpenNothing) {
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
 }
 
-// The bureau's addresses that cannot be read mark nothing and open nothing; a list that cannot
-// be read is emptied and its export disabled, never shown as it was. Each is said with its cause.
+// The bureau's addresses or the program's version that cannot be read mark nothing and open
+// nothing; a list that cannot be read is emptied and its export disabled, never shown as it was.
+// Each is said with its cause.
 TEST_F(OnlineFilingTest, UnreadAddressesAndListsAreSaidNeverTakenForAnswers) {
     using qx::testing::DatabaseFault;
     const QString cause = QStringLiteral("\n原因：文件被其他程序占用");
@@ -233,6 +234,15 @@ TEST_F(OnlineFilingTest, UnreadAddressesAndListsAreSaidNeverTakenForAnswers) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("网上申报地址读取失败！") + cause});
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
     EXPECT_EQ(form->lastBrowser(), nullptr);
+
+    // A version file that holds no version, which every link carries, is said with its name.
+    writeVersion(QStringLiteral("33O9"));
+    dialogs.clear();
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏")});
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+    EXPECT_EQ(form->lastBrowser(), nullptr);
+    installBuiltVersion();
 
     const struct {
         const char *statement;

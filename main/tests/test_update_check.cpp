@@ -214,7 +214,8 @@ enum class NoUpdate {
     NotAZip,
     NameOutside,
     NoBackupFolder,
-    VersionUnreadable
+    VersionUnreadable,
+    VersionGarbled
 };
 
 class UpdateCheckNoUpdateTest : public UpdateCheckTest, public ::testing::WithParamInterface<NoUpdate> {};
@@ -261,9 +262,12 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
         exec(dm->AC_CON(), QStringLiteral("delete from BkupInfo"));
         break;
     case NoUpdate::VersionUnreadable:
-        // The installed version cannot be read: no offered version is taken for newer than it.
+    case NoUpdate::VersionGarbled:
+        // The installed version cannot be read, or the file holds none: no offered version is
+        // taken for newer than it.
         serveList("3310,p.zip");
         host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
+        if (GetParam() == NoUpdate::VersionGarbled) setInstalled(QStringLiteral(""));
         break;
     }
     std::optional<qx::testing::FileFault> unreadable;
@@ -272,8 +276,10 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
     Observed seen;
     EXPECT_FALSE(runCheck(seen));
     unreadable.reset();
-    if (GetParam() == NoUpdate::VersionUnreadable) {
-        const QString said = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：没有读取权限");
+    if (GetParam() == NoUpdate::VersionUnreadable || GetParam() == NoUpdate::VersionGarbled) {
+        const QString said = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：") +
+                             (GetParam() == NoUpdate::VersionGarbled ? QStringLiteral("文件内容已损坏")
+                                                                     : QStringLiteral("没有读取权限"));
         EXPECT_TRUE(seen.memo.contains(said)) << seen.memo.join('|').toStdString();
         EXPECT_EQ(logTexts(folder->path()), QStringList{QString(said).replace(QLatin1Char('\n'), QLatin1Char(' '))});
         EXPECT_TRUE(host.requests().isEmpty());
@@ -308,7 +314,7 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
 std::string noUpdateName(const ::testing::TestParamInfo<NoUpdate> &info) {
     static const char *const names[] = {"OlderOnly",     "NoHostRow", "HostDown",       "ListTimesOut",
                                         "DownloadsFail", "MemberOutside", "NotAZip",     "NameOutside",
-                                        "NoBackupFolder", "VersionUnreadable"};
+                                        "NoBackupFolder", "VersionUnreadable", "VersionGarbled"};
     return names[int(info.param)];
 }
 
@@ -316,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckNoUpdateTest,
                          ::testing::Values(NoUpdate::OlderOnly, NoUpdate::NoHostRow, NoUpdate::HostDown,
                                            NoUpdate::ListTimesOut, NoUpdate::DownloadsFail, NoUpdate::MemberOutside,
                                            NoUpdate::NotAZip, NoUpdate::NameOutside, NoUpdate::NoBackupFolder,
-                                           NoUpdate::VersionUnreadable),
+                                           NoUpdate::VersionUnreadable, NoUpdate::VersionGarbled),
                          noUpdateName);
 
 TEST_F(UpdateCheckTest, PackagesAreCheckedBeforeTheUpdaterSeesThem) {
@@ -475,7 +481,8 @@ TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWhenTheHostIsDown) {
 }
 
 // The installed version is read from a version file that is whole: one of any size up to its bound
-// gives its version; one past the bound or that is no version file raises with the cause and the
+// gives its version; one past the bound, one that is no INI file, or one that holds no version of
+// four digits (empty, without the key, another number of digits) raises with the cause and the
 // file's path, never reads as no version (against which every offered update would be newer).
 TEST(InstalledVersion, OnlyAWholeVersionFileWithinItsBoundGivesAVersion) {
     const QByteArray entry = "[CurrentVersion]\r\nvalue=3309\r\n";
@@ -495,6 +502,15 @@ TEST(InstalledVersion, OnlyAWholeVersionFileWithinItsBoundGivesAVersion) {
         {"at the bound", padded(64 * 1024), std::nullopt},
         {"past the bound", padded(64 * 1024 + 1), qx::WriteCause::TooLarge},
         {"no version file", entry + "not an entry\r\n", qx::WriteCause::Damaged},
+        {"blanks around the version", "[CurrentVersion]\r\nvalue = 3309 \r\n", std::nullopt},
+        {"empty", "", qx::WriteCause::Damaged},
+        {"no such section", "[Version]\r\nvalue=3309\r\n", qx::WriteCause::Damaged},
+        {"no such key", "[CurrentVersion]\r\nver=3309\r\n", qx::WriteCause::Damaged},
+        {"an empty version", "[CurrentVersion]\r\nvalue=\r\n", qx::WriteCause::Damaged},
+        {"three digits", "[CurrentVersion]\r\nvalue=330\r\n", qx::WriteCause::Damaged},
+        {"five digits", "[CurrentVersion]\r\nvalue=33090\r\n", qx::WriteCause::Damaged},
+        {"a letter for a digit", "[CurrentVersion]\r\nvalue=33O9\r\n", qx::WriteCause::Damaged},
+        {"a dotted version", "[CurrentVersion]\r\nvalue=3.309\r\n", qx::WriteCause::Damaged},
         {"a folder in its place", {}, qx::WriteCause::FolderInWay, true},
     };
     for (const auto &c : cases) {

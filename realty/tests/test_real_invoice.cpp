@@ -492,7 +492,9 @@ TEST_F(RealIssue, ALocalFailureAfterTheBureauIssuedIsBookedAgainWithoutSending) 
         EXPECT_EQ(paper.shown, 0);
     }
     ASSERT_EQ(realty->issuedInvoices().size(), 1u);
-    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("出库失败！")));
+    // The trigger's abort is said with the database's words beside its code.
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("出库失败！\n原因：数据库操作失败（错误代码 19：constraint failed）")))
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("已在税务机关开具成功"))) << dialogs.lastMessage().toStdString();
     EXPECT_EQ(localState(), before);  // the stock take-out rolled back with the house row
     ASSERT_TRUE(form->PendingBooking);

@@ -488,13 +488,16 @@ TEST_F(RealRequestEdges, ABookingFinishedElsewhereIsNotBookedTwice) {
 
 // ---------------------------------------------------------------- the local step's messages
 
-// A local booking that fails after the bureau's success names the form's own step.
+// A local booking that fails after the bureau's success names the form's own step, with the
+// database's cause.
 TEST_F(RealRequestEdges, TheLocalStepFailsWithTheFormsMessage) {
     const char *const noDelete =
         "create trigger stop_clear before delete on Z_PENDINGSAVE begin select raise(abort, 'disk I/O'); end";
     const char *const noValid =
         "create trigger stop_valid before update on R_REALREG_HOUSESSUB when new.CUL_INVOICETYPE='0' begin "
         "select raise(abort, 'disk I/O'); end";
+    // What the trigger's abort is said with: the database's words beside its code.
+    const QString aborted = QStringLiteral("\n原因：数据库操作失败（错误代码 19：constraint failed）");
     struct Case {
         const char *name;
         std::function<Tfm_InvoiceMakeOut_Real *()> ready;
@@ -507,8 +510,8 @@ TEST_F(RealRequestEdges, TheLocalStepFailsWithTheFormsMessage) {
              issuedEarlier("00000041", "3000.00");
              return openForm<Tfm_InvoiceRealDisable>(listed("2", "00000041"));
          },
-         noDelete, "drop trigger stop_clear", QStringLiteral("设置作废票到房屋异常！")},
-        {"stub", [&] { return stubForm(); }, noDelete, "drop trigger stop_clear", QStringLiteral("保存异常！关联房屋异常")},
+         noDelete, "drop trigger stop_clear", QStringLiteral("设置作废票到房屋异常！") + aborted},
+        {"stub", [&] { return stubForm(); }, noDelete, "drop trigger stop_clear", QStringLiteral("保存异常！关联房屋异常") + aborted},
         {"void of a reversal",
          [&] {
              issuedEarlier("00000051", "2000.00");
@@ -522,7 +525,7 @@ TEST_F(RealRequestEdges, TheLocalStepFailsWithTheFormsMessage) {
                  if (i.CUL_INVOICETYPE == QLatin1String("1")) reversals.push_back(i);
              return openForm<Tfm_InvoiceRealDisable>(reversals);
          },
-         noValid, "drop trigger stop_valid", QStringLiteral("出库失败！")},
+         noValid, "drop trigger stop_valid", QStringLiteral("出库失败！") + aborted},
     };
     // The table of pending records exists before the trigger on it is made.
     qx::db::clearPending(inv(), qx::db::recordPendingAnswer(inv(), QStringLiteral("none"), QString()));

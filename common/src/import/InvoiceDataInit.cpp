@@ -398,8 +398,14 @@ int TInvoice_DataInit_Ent::consistencyChecks(TDM_DB &dm, db::Connection &conn, T
             errors.AddError(QStringLiteral("4|spt您没有做客户端初始化，不能导入发票号段信息！"));
             return 0;
         }
-        const QString version =
-            TInvoiceCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini"))).trimmed();
+        QString version;
+        try {
+            version = TInvoiceCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
+        } catch (const ReadError &e) {
+            // caught: a version file that holds no version is said with its name and why; the import stops
+            errors.AddError(QStringLiteral("4|spt") + e.text());
+            return 0;
+        }
         const QString fileVersion = sell->FILEVERSION.trimmed();
         const bool fits = versionMatches ? versionMatches(fileVersion, version) : fileVersion.left(3) == version.left(3);
         if (!fits) {
@@ -709,7 +715,8 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
                     p.query->exec();
                 } catch (const db::Error &e) {
                     // A disk or a database that could not be written is named after the message,
-                    // without the statement; any other refusal shows the statement that failed.
+                    // without the statement; any other refusal shows the statement that failed,
+                    // and the message says the database's words for it.
                     if (e.cause() != qx::WriteCause::None) {
                         const QString message = db::withCause(QStringLiteral("数据库导入过程中发生异常！"), e);
                         ui::dialogs().showMessage(message);
@@ -717,7 +724,7 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
                     }
                     ui::dialogs().showMessage(line.text);
                     errors.AddError(line.text);
-                    return fail();
+                    return fail(db::withCause(QStringLiteral("数据库导入过程中发生异常！"), e));
                 }
             }
         }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -373,15 +374,19 @@ bool TCommonClass::fbGetStrToList(QStringList &list, const QString &text, const 
 }
 
 QString TCommonClass::fsGetCurrentVersion(const QString &iniPath) {
-    // A file that is not there gives no version; one that is there and cannot be read is a
-    // failure of the operation that needs the version, never the version "".
+    // A file that is not there gives no version. One that is there and cannot be read, or holds
+    // no version (empty, not an INI file, without the key, a value that is not the program's four
+    // digits), is a failure of the operation that needs the version, never the version "": against
+    // that every offered update would be newer, and every package's version would differ.
     if (!QFileInfo::exists(iniPath)) return {};
-    const QByteArray data = readNeededFile(
-        iniPath, kMaxVersionFileBytes, QStringLiteral("版本文件【%1】不能读取！").arg(QFileInfo(iniPath).fileName()));
+    const QString words = QStringLiteral("版本文件【%1】不能读取！").arg(QFileInfo(iniPath).fileName());
     IniFile ini;
-    // dropped: the parser reads past a line it cannot parse: the version line stands wherever it is
-    (void)ini.loadData(data);
-    return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value"));
+    if (!ini.loadData(readNeededFile(iniPath, kMaxVersionFileBytes, words)))
+        throw ReadError(iniPath, WriteCause::Damaged, words);
+    const QString version = ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")).trimmed();
+    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    if (!fourDigits.match(version).hasMatch()) throw ReadError(iniPath, WriteCause::Damaged, words);
+    return version;
 }
 
 double TCommonClass::DRound(double x, int digits) {

@@ -307,8 +307,11 @@ bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, common::
             ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
             return false;
         }
+        // Any other refusal shows the template's statement that failed, and the database's words
+        // for it after the message.
         if (!lastStatement.isEmpty()) ui::dialogs().showMessage(lastStatement);
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+        ui::dialogs().warn(dynamic_cast<const db::Error *>(&e) ? db::withCause(QStringLiteral("数据库异常错误！"), e)
+                                                               : QStringLiteral("数据库异常错误！"));
         return false;
     }
     ui::dialogs().warn(refusal);

@@ -1,6 +1,7 @@
 // Online filing: the checks of a batch, the links to the bureau's filing pages and the browser.
 #include "qx/main/OnlineFiling.h"
 
+#include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
 #include "qx/WriteFailure.h"
 #include "qx/business/WorkbookSave.h"
@@ -100,15 +101,21 @@ std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cel
         if (showFindings) showFindings(findings);
         return std::nullopt;
     }
-    // The bureau's addresses are read before the batch is marked: a filing whose pages cannot be
-    // named marks nothing and opens nothing.
+    // The bureau's addresses and the program's version are read before the batch is marked: a
+    // filing whose pages cannot be named marks nothing and opens nothing.
     TOnlineFilingPages pages;
     TOnlineLink link;
     try {
         pages.startPage = common::TCommonClass::fGetKeyStr(QStringLiteral("UPLOADINDEX"));
         link.levyPage = common::TCommonClass::fGetKeyStr(QStringLiteral("LEVYPAGE"));
+        // Every link carries the program's version: one that cannot be read opens no page either.
+        link.version = common::TCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
     } catch (const db::Error &e) {
         ui::dialogs().warn(db::withCause(QStringLiteral("网上申报地址读取失败！"), e));
+        return std::nullopt;
+    } catch (const qx::ReadError &e) {
+        // caught: a version file that holds no version is said with its name and why; nothing is marked
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("网上申报地址读取失败！")));
         return std::nullopt;
     }
     // A mark that cannot be stored is said with its cause and the links still open; the batch
@@ -123,7 +130,6 @@ std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cel
 
     link.qybh = qybh;
     link.sdssbfs = trans.GetSDSSBFS();
-    link.version = common::TCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
     link.today = common::TInvoiceCommonClass::now().date();
     const common::TDM_DB *dm = common::DM_DB;
     for (const TDeclListRow &r : rows) {

@@ -390,7 +390,14 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
         log += *line;
         return true;
     };
-    const QString version = common::TCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
+    QString version;
+    try {
+        version = common::TCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
+    } catch (const qx::ReadError &e) {
+        // caught: the head line needs the program's version: a version file that holds none stops the export, said with its name and why
+        ui::dialogs().warn(db::failureText(e, kExportFailed));
+        return false;
+    }
     if (!addLine({QString(), QString(), QString(), QString(), QString(), QString(), version}) ||
         !addLine({qybh, QString(), QString(), QString(), QString(), QString(), QStringLiteral("trans.dat")})) {
         ui::dialogs().warn(kExportFailed);

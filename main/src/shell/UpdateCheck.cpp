@@ -8,6 +8,7 @@
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
 #include "qx/Zip.h"
+#include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
 #include "qx/ReadBounds.h"
@@ -28,9 +29,6 @@ namespace qx::main {
 namespace {
 
 const QString kSection = QStringLiteral("Update");
-// CurrentVersion.ini holds one section of one key.
-constexpr qint64 kMaxVersionFileBytes = bounds::VersionFile;
-
 std::mutex &logMutex() {
     static std::mutex m;
     return m;
@@ -130,15 +128,7 @@ QStringList packageFiles(const QString &zipPath) {
 // ---------------------------------------------------------------- files of the program folder
 
 QString installedVersion(const QString &folder) {
-    const QString path = folder + QStringLiteral("/CurrentVersion.ini");
-    if (!QFileInfo::exists(path)) return {};
-    // A version file that is there but cannot be read is no version: against "" every offered
-    // update would be newer.
-    const QString words = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！");
-    IniFile ini;
-    if (!ini.loadData(readNeededFile(path, kMaxVersionFileBytes, words)))
-        throw ReadError(path, WriteCause::Damaged, words);
-    return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")).trimmed();
+    return common::TCommonClass::fsGetCurrentVersion(folder + QStringLiteral("/CurrentVersion.ini"));
 }
 
 QString updateLogPath(const QString &folder) { return folder + QStringLiteral("/QxRenew.log"); }

@@ -14,6 +14,8 @@ constexpr int kSqlitePerm = 3, kSqliteBusy = 5, kSqliteLocked = 6, kSqliteReadOn
 constexpr int kSqliteIoErrDeleteNoEnt = kSqliteIoErr | (23 << 8);
 
 thread_local WriteCause lastCause = WriteCause::None;
+// The words of this thread's last database failure that no cause names.
+thread_local QString databaseWords;
 
 std::function<int(FileStep, const QString &)> &faultHook() {
     static std::function<int(FileStep, const QString &)> hook;
@@ -94,6 +96,8 @@ QString causeText(WriteCause cause) {
     case WriteCause::KeyRefused: return QStringLiteral("密码不能打开该文件");
     case WriteCause::NotDatabase: return QStringLiteral("该文件不是本程序的数据库或已损坏");
     case WriteCause::Empty: return QStringLiteral("文件是空的");
+    case WriteCause::DatabaseFailure:
+        return databaseWords.isEmpty() ? QStringLiteral("数据库操作失败") : databaseWords;
     }
     return {};
 }
@@ -112,6 +116,14 @@ bool isOperatorText(const QString &text) {
 
 WriteCause lastWriteCause() { return lastCause; }
 void setLastWriteCause(WriteCause cause) { lastCause = cause; }
+
+void noteDatabaseFailure(const QString &words) {
+    if (lastCause != WriteCause::None && lastCause != WriteCause::DatabaseFailure) return;
+    lastCause = WriteCause::DatabaseFailure;
+    databaseWords = words;
+}
+
+void setDatabaseFailureWords(const QString &words) { databaseWords = words; }
 
 void setFileFaultHook(std::function<int(FileStep, const QString &)> hook) { faultHook() = std::move(hook); }
 

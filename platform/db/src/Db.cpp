@@ -63,6 +63,60 @@ qx::WriteCause whyKeyOpensNoDatabase(const QString &path) {
     return qx::WriteCause::KeyRefused;
 }
 
+// One number a pragma answers on `db` (-1 when it answers none).
+qint64 pragmaNumber(sqlite3 *db, const char *pragma) {
+    qint64 value = -1;
+    sqlite3_stmt *st = nullptr;
+    detail::beginStatement();
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+// Refuses, closing `db`, the database file at `path` that does not hold exactly the pages the
+// database counts: one cut inside a page, or padded past its last one, whose first read went well
+// and whose lost or foreign bytes the library would only find when a read reaches them, after
+// the program has written into it. The count is the one the database's first page claims (the
+// file's length where that claim is not kept); the page size is the header's for a plain file,
+// the one the file is keyed with for a ciphered one. Called after the first read, by which a hot
+// journal was played back and the file has the length of its last commit again; both are read
+// under one read lock, so that no commit of another connection comes between them.
+void refuseCutOrPadded(sqlite3 *db, const QString &path) {
+    const qint64 pageSize = pragmaNumber(db, "PRAGMA page_size");
+    sqlite3_stmt *st = nullptr;
+    detail::beginStatement();
+    int rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    qint64 pages = -1;
+    sqlite3_int64 size = -1;
+    if (rc == SQLITE_ROW) {
+        pages = sqlite3_column_int64(st, 0);
+        // The file as the library holds it open (the same file whatever its name now), through the
+        // file layer that names the cause of a refused look.
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods)
+            rc = file->pMethods->xFileSize(file, &size);
+        else
+            rc = SQLITE_IOERR_FSTAT;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK && rc != SQLITE_ROW) {
+        const QString msg = lastMessage(db);
+        const int why = systemErrno(db);
+        sqlite3_close(db);
+        throw Error(QStringLiteral("cannot measure database %1: %2").arg(path, msg), rc, why);
+    }
+    if (pageSize > 0 && pages >= 0 && size % pageSize == 0 && pages * pageSize == size) return;
+    sqlite3_close(db);
+    throw Error::ofFile(QStringLiteral("database file %1 holds %2 bytes, not the %3 pages of %4 bytes it counts")
+                            .arg(path)
+                            .arg(size)
+                            .arg(pages)
+                            .arg(pageSize),
+                        SQLITE_CORRUPT, qx::WriteCause::Damaged);
+}
+
 QString stripColon(const QString &name) {
     if (!name.isEmpty() && (name[0] == ':' || name[0] == '@' || name[0] == '$')) return name.mid(1);
     return name;
@@ -129,11 +183,22 @@ bool reachesOnlyItsDatabase(sqlite3 *db, const QByteArray &sql, Joint *joint, bo
 }
 }  // namespace
 
+namespace {
+// How a database failure none of the operator's causes names is said: a failure of the database,
+// with its code and the library's own words for that code, for whoever helps him.
+QString unnamedFailureWords(int code) {
+    return QStringLiteral("数据库操作失败（错误代码 %1：%2）").arg(code).arg(QString::fromUtf8(sqlite3_errstr(code)));
+}
+}  // namespace
+
 Error::Error(const QString &message, int code, int systemError)
     : std::runtime_error(message.toStdString()), message_(message), code_(code), systemError_(systemError) {
     // The saver that catches it names the cause after its own message; a later failure without a
-    // cause (a rollback the database had already made) does not hide it.
+    // cause (a rollback the database had already made) does not hide it. One that none of the
+    // causes names is left with its own words, so that a caller that says the failure by the
+    // cause left behind says it with a cause all the same.
     if (const qx::WriteCause c = cause(); c != qx::WriteCause::None) qx::setLastWriteCause(c);
+    else qx::noteDatabaseFailure(unnamedFailureWords(code_));
 }
 
 qx::WriteCause Error::cause() const {
@@ -143,6 +208,8 @@ qx::WriteCause Error::cause() const {
 Error Error::refusal(const QString &message, const QString &advice) {
     Error e(message, SQLITE_CANTOPEN);
     e.advice_ = advice;
+    // What the operator is to do is what a caller that says the failure by its cause says.
+    qx::noteDatabaseFailure(advice);
     return e;
 }
 
@@ -154,22 +221,20 @@ Error Error::ofFile(const QString &message, int code, qx::WriteCause cause) {
 }
 
 qx::WriteCause causeOf(const std::exception &e) {
-    if (const auto *d = dynamic_cast<const Error *>(&e)) return d->cause();
-    return qx::lastWriteCause();
+    const auto *d = dynamic_cast<const Error *>(&e);
+    if (!d) return qx::lastWriteCause();
+    if (const qx::WriteCause c = d->cause(); c != qx::WriteCause::None) return c;
+    // A database error that none of the operator's causes describes (a constraint, a statement
+    // the schema refuses, a table missing) is still a failure of the database, said with its own
+    // words: those of this error, whatever failed since.
+    qx::setDatabaseFailureWords(d->advice().isEmpty() ? unnamedFailureWords(d->code()) : d->advice());
+    return qx::WriteCause::DatabaseFailure;
 }
 
 QString withCause(const QString &message, const std::exception &e) {
     const auto *d = dynamic_cast<const Error *>(&e);
     if (d && !d->advice().isEmpty()) return message + QLatin1Char('\n') + d->advice();
-    const qx::WriteCause cause = causeOf(e);
-    // A database error that none of the operator's causes describes (a constraint, a statement
-    // the schema refuses) is still said as a failure of the database, with its code and the
-    // library's own words for it for whoever helps him.
-    if (d && cause == qx::WriteCause::None)
-        return qx::withCauseText(message, QStringLiteral("数据库操作失败（错误代码 %1：%2）")
-                                              .arg(d->code())
-                                              .arg(QString::fromUtf8(sqlite3_errstr(d->code()))));
-    return qx::withCause(message, cause);
+    return qx::withCause(message, causeOf(e));
 }
 
 QString failureText(const std::exception &e, const QString &words) {
@@ -386,7 +451,13 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
                                 whyKeyOpensNoDatabase(path));
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
+    // A file cut short or padded is refused before anything is written into it. A database in WAL
+    // keeps pages in its log until it is back in its rollback journal: it is measured then.
+    const bool inFile = file.isFile();
+    const bool inLog = inFile && QFileInfo::exists(path + QStringLiteral("-wal"));
+    if (inFile && !inLog) refuseCutOrPadded(db, path);
     keepRollbackJournal(db, path);
+    if (inLog) refuseCutOrPadded(db, path);
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
     // A commit in the rollback journal is the journal's removal: the folder is synced after it, so
     // that a commit is on the disk before anything that follows it (a word said, a file renamed,

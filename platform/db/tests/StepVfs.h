@@ -2,8 +2,10 @@
 // A file system layer for the database tests, over the system's own: it names each step that
 // changes a file as a save step (where a test may kill the process), notes the super-journal a
 // commit makes, and fails the calls a test chooses as the disk would.
+#include "qx/db/Db.h"
 #include "qx/db/PendingSave.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -190,5 +192,23 @@ struct StepsInstalled {
         StepVfs::uninstall();
     }
 };
+
+// Runs `statement` on a connection to the database at `path` (passphrase "secret") while the disk
+// refuses the removal of a journal (EIO): the statement fails, and its change stays in the file
+// with the journal of what was there before beside it.
+template <class Statement>
+void runLeavingItsJournal(const QString &path, Statement statement) {
+    const StepsInstalled steps;
+    qx::db::Connection c;
+    c.open(path, QStringLiteral("secret"));
+    StepVfs::fail = [](char call) {
+        if (call != 'd') return SQLITE_OK;
+        errno = EIO;
+        return SQLITE_IOERR_DELETE;
+    };
+    StepVfs::armed = true;
+    EXPECT_THROW(statement(c), qx::db::Error);
+    StepVfs::disarm();
+}
 
 }  // namespace

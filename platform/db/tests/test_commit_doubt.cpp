@@ -30,17 +30,7 @@ void openWithOld(Connection &c, const QString &path) {
 // A commit of `value` whose journal the disk would not remove (EIO): the statement fails, and the
 // change stays in the file with the journal of what was there before beside it.
 void commitLeavingItsJournal(const QString &path, const QString &value) {
-    const StepsInstalled steps;
-    Connection c;
-    c.open(path, QStringLiteral("secret"));
-    StepVfs::fail = [](char call) {
-        if (call != 'd') return SQLITE_OK;
-        errno = EIO;
-        return SQLITE_IOERR_DELETE;
-    };
-    StepVfs::armed = true;
-    EXPECT_THROW(Query(c, QStringLiteral("update T set V=:V")).bind(QStringLiteral("V"), value).exec(), Error);
-    StepVfs::disarm();
+    runLeavingItsJournal(path, [&](Connection &c) { Query(c, QStringLiteral("update T set V=:V")).bind(QStringLiteral("V"), value).exec(); });
 }
 
 // A database of its own folder, keyed with few rounds; no doubt about the disk left from before.

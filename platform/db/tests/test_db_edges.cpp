@@ -609,3 +609,137 @@ TEST_F(DbEdgesTest, AScriptAnsweredAsMadeKeepsNoMemoryOfItsFailure) {
     conn.close();
     EXPECT_EQ(held(), QStringLiteral("v119"));
 }
+
+namespace {
+// The bytes of a file ("<none>" when it cannot be read).
+QByteArray fileBytes(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+// The page size of the database at `file`, through a connection of the program.
+qint64 pageSizeOf(const QString &file) {
+    Connection c;
+    c.open(file, QStringLiteral("secret"));
+    return Query(c, QStringLiteral("PRAGMA page_size")).scalar().toLongLong();
+}
+}  // namespace
+
+// A database file that does not hold whole pages, or holds other than the pages it counts, is
+// refused as damaged (the cause other damaged files are refused with, left for the caller too),
+// and nothing is written into it: a cut or a padding inside the last page, which the library
+// reads past until it reaches the page, as well as a whole page lost or added.
+TEST_F(DbEdgesTest, AFileCutOrPaddedAgainstItsPagesIsRefusedAsDamagedBeforeAnyWrite) {
+    {
+        Connection grown;
+        grown.open(path, QStringLiteral("secret"));
+        grown.execScript(QStringLiteral("INSERT INTO T VALUES (hex(randomblob(6000)));"));
+    }
+    const QByteArray whole = fileBytes(path);
+    const qint64 page = pageSizeOf(path);
+    ASSERT_GT(page, 0);
+    ASSERT_EQ(whole.size() % page, 0);
+    ASSERT_GE(whole.size() / page, 4);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut by one byte", whole.left(whole.size() - 1)},
+        {"cut inside its last page", whole.left(whole.size() - page / 2)},
+        {"cut by its last page", whole.left(whole.size() - page)},
+        {"padded by one byte", whole + QByteArray(1, '\0')},
+        {"padded inside a page", whole + QByteArray(page / 2, '\x5a')},
+        {"padded by a whole page", whole + whole.mid(whole.size() - page)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(QStringLiteral("damaged.db"), c.bytes);
+        ASSERT_FALSE(file.isEmpty());
+        qx::setLastWriteCause(qx::WriteCause::None);
+        Connection damaged;
+        try {
+            damaged.open(file, QStringLiteral("secret"));
+            ADD_FAILURE() << "opened";
+        } catch (const Error &e) {
+            EXPECT_EQ(causeName(e.cause()).toStdString(), causeName(qx::WriteCause::Damaged).toStdString());
+            EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(),
+                      "打开数据库失败！\n原因：文件内容已损坏");
+        }
+        EXPECT_FALSE(damaged.isOpen());
+        EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(qx::WriteCause::Damaged).toStdString());
+        EXPECT_TRUE(fileBytes(file) == c.bytes) << "the damaged file was written";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+    }
+    qx::setLastWriteCause(qx::WriteCause::None);
+    Connection intact;
+    intact.open(path, QStringLiteral("secret"));
+    EXPECT_EQ(Query(intact, QStringLiteral("select count(*) from T")).scalar().toInt(), 2);
+}
+
+// A commit that grew the file and left its journal (the disk refused the journal's removal), the
+// power then tearing the file's last page: the file is longer than its last commit and not of
+// whole pages until the journal is played back. It opens, played back to that commit, and is then
+// whole; the same file without its journal is refused.
+TEST_F(DbEdgesTest, AFileItsHotJournalRestoresIsMeasuredAfterThePlayback) {
+    const QByteArray committed = fileBytes(path);
+    const qint64 page = pageSizeOf(path);
+    ASSERT_GT(page, 0);
+    runLeavingItsJournal(path, [](Connection &c) { c.execScript(QStringLiteral("INSERT INTO T VALUES (hex(randomblob(6000)))")); });
+    const QString journal = path + QStringLiteral("-journal");
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    const QByteArray grown = fileBytes(path);
+    ASSERT_GE(grown.size(), committed.size() + 4 * page);
+    const QByteArray torn = grown.left(grown.size() - page / 2);
+    const QByteArray journalBytes = fileBytes(journal);
+    for (const QByteArray &left : {grown, torn}) {
+        SCOPED_TRACE(left.size());
+        ASSERT_FALSE(writeFile(QStringLiteral("t.db"), left).isEmpty());
+        ASSERT_FALSE(writeFile(QStringLiteral("t.db-journal"), journalBytes).isEmpty());
+        EXPECT_EQ(held(), QStringLiteral("old"));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        // Played back page by page (each ciphered again): the length of the last commit.
+        EXPECT_EQ(QFileInfo(path).size(), committed.size());
+    }
+    ASSERT_FALSE(writeFile(QStringLiteral("t.db"), torn).isEmpty());
+    Connection alone;
+    EXPECT_THROW(alone.open(path, QStringLiteral("secret")), Error);
+}
+
+// A database error none of the operator's causes names (a table gone, a constraint) is left for a
+// caller that says a failure by the cause left behind, in the database's words beside its code;
+// a later one takes its place, a cause named before it stays; and a caller that names it by the
+// error itself says that error's words.
+TEST_F(DbEdgesTest, AnErrorNoCauseNamesIsLeftWithTheDatabasesWords) {
+    Connection c;
+    c.open(path, QStringLiteral("secret"));
+    c.execScript(QStringLiteral("CREATE TABLE U (K TEXT UNIQUE); INSERT INTO U VALUES ('a');"));
+    const QString gone = QStringLiteral("数据库操作失败（错误代码 1：SQL logic error or missing database）");
+    const QString twice = QStringLiteral("数据库操作失败（错误代码 19：constraint failed）");
+    const auto fail = [&](const char *sql) -> Error {
+        try {
+            Query(c, QString::fromLatin1(sql)).exec();
+        } catch (const Error &e) {
+            return e;
+        }
+        ADD_FAILURE() << sql << " ran";
+        return Error(QStringLiteral("ran"));
+    };
+    qx::clearLastWriteCause();
+    const Error missing = fail("select * from Gone");
+    // The error itself names no cause: who tells a refused statement from a failed disk still can.
+    EXPECT_EQ(causeName(missing.cause()).toStdString(), "");
+    EXPECT_EQ(qx::withCause(QStringLiteral("读取失败！"), qx::lastWriteCause()).toStdString(),
+              ("读取失败！\n原因：" + gone).toStdString());
+    EXPECT_EQ(withCause(QStringLiteral("读取失败！"), missing).toStdString(), ("读取失败！\n原因：" + gone).toStdString());
+    const Error duplicate = fail("insert into U values ('a')");
+    EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), twice.toStdString());
+    // Named by the error: its own words, whatever failed since.
+    qx::setLastWriteCause(causeOf(missing));
+    EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), gone.toStdString());
+    EXPECT_EQ(failureText(duplicate, QStringLiteral("保存失败！")).toStdString(), ("保存失败！\n原因：" + twice).toStdString());
+    // A failure a cause names stays what a later one followed from.
+    qx::setLastWriteCause(qx::WriteCause::DiskFull);
+    EXPECT_EQ(fail("select * from Gone").code(), SQLITE_ERROR);
+    EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(qx::WriteCause::DiskFull).toStdString());
+    qx::clearLastWriteCause();
+}

@@ -17,7 +17,8 @@ namespace qx::main {
 // ---------------------------------------------------------------- files of the program folder
 
 // The installed version: [CurrentVersion] value of CurrentVersion.ini in `folder` ("" when the
-// file is missing). A file that is there and cannot be read or parsed raises qx::ReadError.
+// file is missing). A file that is there and cannot be read, or holds no four-digit version,
+// raises qx::ReadError.
 QString installedVersion(const QString &folder);
 // The version label of the login window, "" for an empty value: the full build shows the first
 // digit, "." and the rest ("3310" -> "3.310"); the second build the first digit, "." and the next

@@ -29,6 +29,8 @@ enum class WriteCause {
     KeyRefused,    // the password (a database's key) does not open the file: a wrong one, or a file of another kind ciphered alike
     NotDatabase,   // the file is no database of the program's (another kind of file, or one cut short)
     Empty,         // the file holds nothing at all (0 bytes)
+    DatabaseFailure,  // the database failed for a reason none of the above names: said with the
+                      // database's own words beside its code, kept by noteDatabaseFailure
 };
 
 // The cause of a system error number.
@@ -40,7 +42,8 @@ WriteCause causeOfFileError(QFileDevice::FileError error, int systemError = 0);
 // last system error number, which names the cause of an I/O failure.
 WriteCause causeOfSqlite(int resultCode, int systemError = 0);
 
-// The cause in plain Chinese; empty for None.
+// The cause in plain Chinese; empty for None. DatabaseFailure is said with the words of this
+// thread's last database failure that none of the other causes names (noteDatabaseFailure).
 QString causeText(WriteCause cause);
 // `message` followed by the cause on a line of its own ("原因：…"); `message` alone for None.
 QString withCause(const QString &message, WriteCause cause);
@@ -62,6 +65,15 @@ void setLastWriteCause(WriteCause cause);
 // Forgets the cause of an earlier failure: an operation that names its failure by
 // lastWriteCause() calls it where it begins, so a cause left by an earlier one is never said.
 inline void clearLastWriteCause() { setLastWriteCause(WriteCause::None); }
+// Leaves a database failure none of the causes names as the last cause of this thread
+// (DatabaseFailure), said with `words` (the database's words beside its code), in place of none or
+// of an earlier such failure; a cause named earlier stays, as what a later failure followed from.
+// The database layer calls it for every error it raises, so that a failure answered by
+// lastWriteCause() is said with a cause whatever the database answered.
+void noteDatabaseFailure(const QString &words);
+// The words DatabaseFailure is said with in this thread from now on (those of the failure a caller
+// names by it), whatever cause is left as the last.
+void setDatabaseFailureWords(const QString &words);
 
 // Fault injection for tests: the hook answers a system error number (0: none) for a write, a
 // rename or a sync to the disk of `path` about to happen, or for the opening of a database file
