@@ -484,7 +484,7 @@ TEST(CommonClassVersion, AVersionFilePastItsBoundIsRefusedByItsNameBeforeItIsRea
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("CurrentVersion.ini"));
     const auto versionFileOf = [](qint64 size) {
-        QByteArray all("[CurrentVersion]\nvalue=3.3.10\n");
+        QByteArray all("[CurrentVersion]\nvalue=3310\n");
         all += QByteArray(size - all.size(), ';');
         return all;
     };
@@ -500,6 +500,6 @@ TEST(CommonClassVersion, AVersionFilePastItsBoundIsRefusedByItsNameBeforeItIsRea
         EXPECT_EQ(steps.hits(), 1);
     }
     ASSERT_TRUE(qx::writeFileAtomic(file, versionFileOf(qx::bounds::VersionFile)));
-    EXPECT_EQ(TCommonClass::fsGetCurrentVersion(file), QStringLiteral("3.3.10"));
+    EXPECT_EQ(TCommonClass::fsGetCurrentVersion(file), QStringLiteral("3310"));
     qx::clearLastWriteCause();
 }
