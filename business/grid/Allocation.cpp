@@ -255,7 +255,7 @@ void TFrm_HZNSFZJG::PGetFZJGSDSE(const QString &fileName) {
 
 bool TFrm_HZNSFZJG::LoadData(const QString &fileName) {
     const std::optional<RowLines> lines = readSavedRowLines(fileName, MaxBranches, common::THZNSFZJGMain::FieldCount,
-                                                            common::THZNSFZJGSub::FieldCount);
+                                                            common::THZNSFZJGSub::FieldCount, {1, 2, 3, 4});
     if (!lines) return false;
     common::THZNSFZJGMain head;
     if (!lines->head.isEmpty()) common::THZNSFZJG::fnbGetMainRec(lines->head, head);

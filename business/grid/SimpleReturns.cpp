@@ -223,7 +223,7 @@ void TFrm_YYSSB::QueryData() {
 
 bool TFrm_YYSSB::LoadData(const QString &fileName) {
     // The file holds the period and a pair of amounts for each of the nine rows a save writes.
-    const std::optional<QStringList> read = readSavedLines(fileName, periodLineCount() + 2 * MaxItems);
+    const std::optional<QStringList> read = readSavedLines(fileName, periodLineCount() + 2 * MaxItems, periodLineCount());
     if (!read) return false;
     const QStringList &lines = *read;
     const bool start = !BB->GetQRLine().trimmed().isEmpty(), end = !BB->GetZRLine().trimmed().isEmpty();

@@ -168,7 +168,7 @@ bool TFrm_QYSDSHJ::GetXMLControl(const QString &path) {
 bool TFrm_QYSDSHJ::LoadData(const QString &path) {
     const bool qr = !BB->GetQRLine().trimmed().isEmpty(), zr = !BB->GetZRLine().trimmed().isEmpty();
     // The date lines, the flag line and a line for each row.
-    const std::optional<QStringList> read = business::readSavedLines(path, periodLineCount() + 1 + tgBB->rowCount());
+    const std::optional<QStringList> read = business::readSavedLines(path, periodLineCount() + 1 + tgBB->rowCount(), periodLineCount());
     if (!read) return false;
     const QStringList &lines = *read;
     if (qr)
