@@ -245,17 +245,21 @@ void TFrm_HZNSFZJG::FormActivate() {
 }
 
 void TFrm_HZNSFZJG::PGetFZJGSDSE(const QString &fileName) {
-    const std::optional<QStringList> lines = readLineFile(fileName);
+    // The share is one line of the income-tax return's value file: a file that is there and does
+    // not reach it (or cannot be read) stops the table with the file's name, as an empty share
+    // would be saved in the table.
+    const int line = Trans->GetSDSYJBZ() == QLatin1String("1") ? 23 : 47;
+    const std::optional<QStringList> lines = readSavedLines(fileName, line + 1);
     if (!lines) {
         ui::dialogs().warn(QStringLiteral("填写该报表前必须填写企业所得税申报表"), ui::titleSystemInfo());
         return;
     }
-    setHeadCell(7, lines->value(Trans->GetSDSYJBZ() == QLatin1String("1") ? 23 : 47));
+    setHeadCell(7, lines->at(line));
 }
 
 bool TFrm_HZNSFZJG::LoadData(const QString &fileName) {
     const std::optional<RowLines> lines = readSavedRowLines(fileName, MaxBranches, common::THZNSFZJGMain::FieldCount,
-                                                            common::THZNSFZJGSub::FieldCount);
+                                                            common::THZNSFZJGSub::FieldCount, {1, 2, 3, 4});
     if (!lines) return false;
     common::THZNSFZJGMain head;
     if (!lines->head.isEmpty()) common::THZNSFZJG::fnbGetMainRec(lines->head, head);

@@ -194,9 +194,9 @@ bool TFrm_CWBB::SaveData(const QString &valueFile, const QString &codeFile) {
 }
 
 bool TFrm_CWBB::LoadZCFZBData(const QString &valueFile) {
-    // Two period lines, or the declaration-date line the writer puts first.
+    // Two period lines, or the declaration-date line the writer puts first: dates all.
     const int first = !ZCFZBBB->GetQRLine().trimmed().isEmpty() && !ZCFZBBB->GetZRLine().trimmed().isEmpty() ? 2 : 1;
-    const std::optional<QStringList> read = readSavedLines(valueFile, first + tsZCFZB->rowCount());
+    const std::optional<QStringList> read = readSavedLines(valueFile, first + tsZCFZB->rowCount(), first);
     if (!read) return false;
     const QStringList &lines = *read;
     const bool start = !ZCFZBBB->GetQRLine().isEmpty(), end = !ZCFZBBB->GetZRLine().isEmpty();

@@ -99,6 +99,7 @@ int fieldsOf(const QString &line) { return int(QStringView(line).mid(1).count(QL
 struct RowShape {
     int headFields = 0;
     int rowFields = 0;
+    QList<int> headDateFields;
 };
 
 // A form's saved file that is there and shorter than its own shape: the words name the file and
@@ -114,6 +115,21 @@ QString fieldsShort(int line, int fields, int needed) {
     return QStringLiteral("第%1行只有%2项，少于应有的%3项").arg(line).arg(fields).arg(needed);
 }
 
+// Whether a saved line or field that holds a date holds one as a save writes it: "yyyymmdd", a
+// day of the calendar. A window shows no date of another text, and its save would put the
+// picker's date in its place unsaid.
+bool isDateText(const QString &text) {
+    if (text.size() != 8) return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return dateOfLine(text).isValid();
+}
+
+QString noDate(int line, int field = 0) {
+    return field > 0 ? QStringLiteral("第%1行第%2项不是有效的日期").arg(line).arg(field)
+                     : QStringLiteral("第%1行不是有效的日期").arg(line);
+}
+
 std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QString &error,
                                           const std::optional<RowShape> &shape = std::nullopt) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
@@ -127,6 +143,12 @@ std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QStr
             if (shape && shortLine.isEmpty()) {
                 const int needed = headRead ? shape->rowFields : shape->headFields;
                 if (const int fields = fieldsOf(text); fields < needed) shortLine = fieldsShort(number, fields, needed);
+                else if (!headRead)
+                    for (const QStringList fields = text.mid(1).split(QLatin1Char(',')); const int field : shape->headDateFields)
+                        if (!isDateText(fields.value(field))) {
+                            shortLine = noDate(number, field + 1);
+                            break;
+                        }
             }
             if (!headRead) {
                 headRead = true;
@@ -171,7 +193,7 @@ std::optional<QStringList> readLineFile(const QString &path) {
     return lines;
 }
 
-std::optional<QStringList> readSavedLines(const QString &path, int lines) {
+std::optional<QStringList> readSavedLines(const QString &path, int lines, int dateLines) {
     QString error;
     bool ended = false;
     std::optional<QStringList> read = linesOrRefusal(path, error, &ended);
@@ -185,6 +207,8 @@ std::optional<QStringList> readSavedLines(const QString &path, int lines) {
     if (read->size() < lines) refuseShort(path, QStringLiteral("只有%1行，少于应有的%2行").arg(read->size()).arg(lines));
     for (int i = 0; i < lines; ++i)
         if (read->at(i).trimmed().isEmpty()) refuseShort(path, QStringLiteral("第%1行没有数据").arg(i + 1));
+    for (int i = 0; i < dateLines; ++i)
+        if (!isDateText(read->at(i))) refuseShort(path, noDate(i + 1));
     return read;
 }
 
@@ -195,9 +219,10 @@ std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
     return lines;
 }
 
-std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows, int headFields, int rowFields) {
+std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows, int headFields, int rowFields,
+                                         const QList<int> &headDateFields) {
     QString error;
-    std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error, RowShape{headFields, rowFields});
+    std::optional<RowLines> lines = rowLinesOrRefusal(path, maxRows, error, RowShape{headFields, rowFields, headDateFields});
     if (!error.isEmpty()) stopOnSavedFile(path, error);
     return lines;
 }

@@ -181,7 +181,7 @@ int TFrm_Prent::periodLineCount() const {
 }
 
 bool TFrm_Prent::LoadData(const QString &fileName) {
-    const std::optional<QStringList> read = readSavedLines(fileName, periodLineCount() + tgBB->rowCount());
+    const std::optional<QStringList> read = readSavedLines(fileName, periodLineCount() + tgBB->rowCount(), periodLineCount());
     if (!read) return false;
     const QStringList &lines = *read;
     // The period lines come first, one for each period line code the layout has, in the order

@@ -200,6 +200,7 @@ void TFrm_YYSSB::InitData() {
     BB->SetQRLine(c.start);
     BB->SetZRLine(c.end);
     RowCodes = c.rows;
+    HeldAmounts.clear();
     const QStringList names = Trans ? Trans->ESaleNames : QStringList();
     int count = 0;
     for (const QString &n : names)
@@ -223,7 +224,7 @@ void TFrm_YYSSB::QueryData() {
 
 bool TFrm_YYSSB::LoadData(const QString &fileName) {
     // The file holds the period and a pair of amounts for each of the nine rows a save writes.
-    const std::optional<QStringList> read = readSavedLines(fileName, periodLineCount() + 2 * MaxItems);
+    const std::optional<QStringList> read = readSavedLines(fileName, periodLineCount() + 2 * MaxItems, periodLineCount());
     if (!read) return false;
     const QStringList &lines = *read;
     const bool start = !BB->GetQRLine().trimmed().isEmpty(), end = !BB->GetZRLine().trimmed().isEmpty();
@@ -236,6 +237,7 @@ bool TFrm_YYSSB::LoadData(const QString &fileName) {
         const QDate d = dateOfLine(lines.value(next++));
         if (d.isValid()) dtZR->setDate(d);
     }
+    HeldAmounts = lines.mid(next, 2 * MaxItems);
     tgBB->setRowCount(BB->GetSumRows().toInt());
     for (int r = 1; r <= tgBB->rowCount(); ++r) {
         const int i = next + 2 * (r - 1);
@@ -249,8 +251,11 @@ bool TFrm_YYSSB::SaveData(const QString &valueFile, const QString &codeFile) {
     if (tgBB->rowCount() == 0) return false;
     QStringList values, codes;
     periodLines(values, codes);
+    // A row the grid shows saves its cell ("0" when blank); one it does not show keeps what the
+    // file held, "0" when there was no file.
     auto amount = [this](int col, int row) {
-        const QString t = row <= tgBB->rowCount() ? cellText(col, row) : QString();
+        if (row > tgBB->rowCount()) return HeldAmounts.value(2 * (row - 1) + col - 3, QStringLiteral("0"));
+        const QString t = cellText(col, row);
         return t.trimmed().isEmpty() ? QStringLiteral("0") : t;
     };
     for (int r = 1; r <= MaxItems; ++r) {

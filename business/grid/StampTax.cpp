@@ -44,6 +44,8 @@ namespace {
 enum Hd { MS_TYPE, MS_NAME, MS_INITEM, MS_INNAME, TST_INRATE, MS_OUTITEM, MS_OUTNAME, TST_OUTRATE, DSI_BIT };
 // The aggregated items: BTI_ID, BTI_NAME, DSI_BIT.
 enum Hz { BTI_ID, BTI_NAME, HZ_BIT };
+// The head line's fields that hold the period start and end.
+const QList<int> kPeriodFields{1, 2};
 
 const QString kHdName = QStringLiteral("印花税核定征收申报表");
 const QString kHzName = QStringLiteral("印花税申报表");
@@ -247,7 +249,7 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
     };
     if (!gbhdsbb->isHidden()) {
         if (const std::optional<RowLines> lines = readSavedRowLines(assessedFile, MaxItems, common::TYHSHDXMSCXXMain::FieldCount,
-                                                                     common::TYHSHDXMSCXX::FieldCount);
+                                                                     common::TYHSHDXMSCXX::FieldCount, kPeriodFields);
             lines && !lines->head.isEmpty()) {
             assessedRead = true;
             setPeriod(lines->head);
@@ -273,7 +275,7 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
         }
     }
     const std::optional<RowLines> hzLines = readSavedRowLines(aggregatedFile, MaxItems, common::TYHSHDXMSCXXMain::FieldCount,
-                                                              common::TYHSHZJNXMSCXX::FieldCount);
+                                                              common::TYHSHZJNXMSCXX::FieldCount, kPeriodFields);
     if (hzLines && !hzLines->head.isEmpty()) {
         setPeriod(hzLines->head);
         const QStringList *hz = Trans->StampHZ;

@@ -257,3 +257,29 @@ TEST_F(Allocation, ASaveKeepsEveryValueItsFileHeld) {
               (QStringList{"#Q1001,20090501,20090531,20090101,20091231,330100000000001,N,10,20,30,60.00,1000",
                            "*B1,甲,10,20,30,60.00,1.0000,1000.00"}));
 }
+
+// The share is one line of the income-tax return's value file: a file that is there and does not
+// reach that line whole stops the table with the file's name, before its save is offered.
+TEST_F(Allocation, AnIncomeTaxFileShortOfTheShareStopsTheTable) {
+    const QStringList lines47(47, QStringLiteral("1"));
+    const QString damaged = QStringLiteral("，无法读取！\n原因：文件内容已损坏");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString said;
+    } cases[] = {
+        {"short of the share's line", gbkLines(QStringList(30, QStringLiteral("1")), "\r\n"),
+         QStringLiteral("文件“qysds20095.dat”只有30行，少于应有的48行") + damaged},
+        {"the share's line blank", gbkLines(lines47, "\r\n") + "\r\n", QStringLiteral("文件“qysds20095.dat”第48行没有数据") + damaged},
+        {"cut inside the share's line", gbkLines(lines47, "\r\n") + "10", QStringLiteral("文件“qysds20095.dat”最后一行不完整") + damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFileAtomic(out(QStringLiteral("qysds20095.dat")), c.bytes));
+        dialogs.clear();
+        const auto *f = open();
+        EXPECT_FALSE(f->isEnabled());
+        EXPECT_EQ(dialogs.messages(), QStringList{c.said});
+        EXPECT_EQ(bytesOf(out(QStringLiteral("qysds20095.dat"))), c.bytes);
+    }
+}

@@ -205,11 +205,29 @@ TEST_F(GridSupport, ASavedFileShorterThanItsShapeStopsItsWindow) {
         const std::optional<RowLines> lines = readSavedRowLines(path, 10, 3, 2);
         return lines ? lines->head + QLatin1Char('|') + lines->rows.join(QLatin1Char(';')) : QStringLiteral("none");
     };
+    // The same with its first line a date, and with the second and third fields of its head dates.
+    const std::function<QString()> dated = [&] {
+        const std::optional<QStringList> lines = readSavedLines(path, 3, 1);
+        return lines ? lines->join(QLatin1Char(',')) : QStringLiteral("none");
+    };
+    const std::function<QString()> datedRows = [&] {
+        const std::optional<RowLines> lines = readSavedRowLines(path, 10, 3, 2, {1, 2});
+        return lines ? lines->head + QLatin1Char('|') + lines->rows.join(QLatin1Char(';')) : QStringLiteral("none");
+    };
+    const QString noDate = QStringLiteral("不是有效的日期") + damaged;
     const struct {
         const std::function<QString()> &read;
         QByteArray bytes;
         QString answer;
     } cases[] = {
+        {dated, "20090501\r\nabc\r\n0\r\n", "20090501,abc,0"},
+        {dated, "20090532\r\n7\r\n0\r\n", "raised 文件“v.dat”第1行" + noDate},
+        {dated, "2009051\r\n7\r\n0\r\n", "raised 文件“v.dat”第1行" + noDate},
+        {dated, "2009-5-1\r\n7\r\n0\r\n", "raised 文件“v.dat”第1行" + noDate},
+        {datedRows, "#a,20090501,20090531\n*1,2\n", "#a,20090501,20090531|*1,2"},
+        {datedRows, "#a,20090501,20091331\n*1,2\n", "raised 文件“v.dat”第1行第3项" + noDate},
+        {datedRows, "#a,,20090531\n*1,2\n", "raised 文件“v.dat”第1行第2项" + noDate},
+        {datedRows, "#a,20090501,20090531\n*20090532,2\n", "#a,20090501,20090531|*20090532,2"},
         {values, "20090501\r\n7\r\n0\r\n", "20090501,7,0"},
         {values, "20090501\r\nabc\r\n0\r\n\r\n9\n", "20090501,abc,0,,9"},
         {values, "20090501\r\n7\r\n0", "raised 文件“v.dat”最后一行不完整" + damaged},

@@ -67,6 +67,29 @@ TEST_F(SimpleReturns, BusinessTaxRowsComeFromTheItemsAndSaveNineRowsOfTwo) {
     shot(f, QStringLiteral("grid_business_tax"));
 }
 
+// The file keeps two amounts for each of nine rows: a save keeps those of the rows the grid does
+// not show (items the taxpayer no longer has) as the file held them, a text that is no number
+// included, and writes the rows it shows.
+TEST_F(SimpleReturns, BusinessTaxKeepsTheAmountsOfTheRowsItDoesNotShow) {
+    trans->SetQYLX(QStringLiteral("1"));
+    trans->ESaleNames = {QStringLiteral("服务业"), QStringLiteral("建筑业"), QStringLiteral("////////")};
+    QStringList held{QStringLiteral("20090501"), QStringLiteral("20090531")};
+    for (int i = 1; i <= 18; ++i) held << QString::number(100 + i);
+    held[2 + 9] = QStringLiteral("1,5");   // row 5's deduction
+    ASSERT_TRUE(QDir().mkpath(outDir()));
+    writeOut(QStringLiteral("yyssb20095.dat"), held);
+    auto *f = open<TFrm_YYSSB>();
+    ASSERT_EQ(f->rowCount(), 2);
+    EXPECT_EQ(f->cellText(4, 2), QStringLiteral("104"));
+    type(f->tgBB, 3, 1, QStringLiteral("7"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+    QStringList saved = held;
+    saved[2] = QStringLiteral("7");
+    EXPECT_EQ(lines(out(QStringLiteral("yyssb20095.dat"))), saved);
+}
+
 TEST_F(SimpleReturns, ForeignFundedBusinessTaxKeepsTheExportsPureProfitRow) {
     const TFrm_YYSSB::Codes c = TFrm_YYSSB::lineCodes(QStringLiteral("3"));
     EXPECT_EQ(c.end, QStringLiteral("12"));

@@ -62,7 +62,7 @@ protected:
         // Grid returns of the month: business tax (with a line code outside the grid), personal
         // income tax (a later kind on the same line), a house tax without its line-code file, and
         // the aggregated stamp-tax file.
-        writeOut(QStringLiteral("yyssb20243.dat"), {QStringLiteral("100.5"), QStringLiteral(" "), QStringLiteral("9"),
+        writeOut(QStringLiteral("yyssb20243.dat"), {QStringLiteral("100.5"), QStringLiteral("0"), QStringLiteral("9"),
                                                     QStringLiteral("44")});
         writeOut(QStringLiteral("yyssb.dat"), {QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("999"),
                                                QStringLiteral("14")});
@@ -146,7 +146,7 @@ TEST_F(DeclExportTest, ExportsTheOpenBatchIntoTheContainerAndMarksIt) {
                             QStringLiteral("0108"), QStringLiteral("0109"), QStringLiteral("0110")};
     for (int i = 0; i < 9; ++i) expected[i + 1] = items[i];
     expected[11] = QStringLiteral("7");   // grsds overwrites yyssb on line 12
-    expected[13] = QStringLiteral("44");  // line 13 held a blank value and stays "0"
+    expected[13] = QStringLiteral("44");
     expected[519] = QStringLiteral("YQ");
     EXPECT_EQ(values, expected);
 }
@@ -277,6 +277,23 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
          [this] { ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/FILELOG.dat/inner"))); },
          {QStringLiteral("删除文件FILELOG.dat错误\n原因：同名文件夹占用了文件的位置"),
           QStringLiteral("导出失败\n原因：同名文件夹占用了文件的位置")}},  // its writing too
+        // A grid return's file shorter than its shape: the export says which and exports none of
+        // its blanks as values.
+        {"a value file cut inside its last line",
+         [this] { ASSERT_TRUE(qx::writeFileAtomic(outFolder + QStringLiteral("/yyssb20243.dat"), "100.5\r\n0\r\n9\r\n4")); },
+         {QStringLiteral("文件“yyssb20243.dat”最后一行不完整，无法读取！\n原因：文件内容已损坏")}},
+        {"a value file short of its line codes",
+         [this] { writeOut(QStringLiteral("yyssb20243.dat"), {QStringLiteral("100.5"), QStringLiteral("0"), QStringLiteral("9")}); },
+         {QStringLiteral("文件“yyssb20243.dat”只有3行，少于应有的4行，无法读取！\n原因：文件内容已损坏")}},
+        {"a value line blank",
+         [this] {
+             writeOut(QStringLiteral("yyssb20243.dat"),
+                      {QStringLiteral("100.5"), QStringLiteral(" "), QStringLiteral("9"), QStringLiteral("44")});
+         },
+         {QStringLiteral("文件“yyssb20243.dat”第2行没有数据，无法读取！\n原因：文件内容已损坏")}},
+        {"a line-code file cut inside its last line",
+         [this] { ASSERT_TRUE(qx::writeFileAtomic(outFolder + QStringLiteral("/yyssb.dat"), "12\r\n13\r\n999\r\n1")); },
+         {QStringLiteral("文件“yyssb.dat”最后一行不完整，无法读取！\n原因：文件内容已损坏")}},
         {"file name breaks the index line",
          [this] { execMain(QStringLiteral("update D_TAXKIND set UPLOADFILE='a,b.dat' where DT_ID='000000000000102'")); },
          {QStringLiteral("导出失败")}},

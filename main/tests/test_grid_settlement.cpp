@@ -191,6 +191,7 @@ TEST_F(GridSettlementTest, DerivedAmountsAreExactAndRoundedOnce) {
     QFile f(qx::programPath(QStringLiteral("sdstz20089.dat")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("20080101\r\n20081231\r\n1234567.89\r\n0.1\r\n0.2\r\n");
+    for (int i = 5; i < 77; ++i) f.write("0\r\n");
     f.close();
     TFrm_QYSDSHJ form(nullptr, GTrans);
     form.FormActivate();
@@ -248,15 +249,20 @@ TEST_F(GridSettlementTest, AdjustmentsSavedAndCarriedIntoTheSettlement) {
     EXPECT_EQ(form.cellText(3, 28), QStringLiteral("5"));
     EXPECT_EQ(form.cellText(3, 29), QStringLiteral("10.00"));
 
-    // A file cut short reads its missing lines as 0.
-    QFile f(qx::programPath(QStringLiteral("short.dat")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A file cut short of the lines the sums read is said with its name, and the settlement keeps
+    // its lines: no sums of lines the file does not hold.
+    QFile f(qx::programPath(QStringLiteral("sdstz20089.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("20080101\r\n20081231\r\n4\r\n");
     f.close();
-    qx::Decimal inc = qx::Decimal::fromInt(-1), dec = qx::Decimal::fromInt(-1);
-    ASSERT_TRUE(adjustmentTotals(f.fileName(), inc, dec));
-    EXPECT_EQ(inc.toPlainString(), QStringLiteral("4"));
-    EXPECT_EQ(dec.toPlainString(), QStringLiteral("0"));
+    dialogs.clear();
+    form.btnSDSTZBClick();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("文件“sdstz20089.dat”只有3行，少于应有的76行，无法读取！\n原因：文件内容已损坏")});
+    EXPECT_EQ(form.cellText(3, 27), QStringLiteral("15"));
+    EXPECT_EQ(form.cellText(3, 28), QStringLiteral("5"));
+    qx::Decimal inc, dec;
+    EXPECT_THROW((void)adjustmentTotals(f.fileName(), inc, dec), qx::ReadError);
     EXPECT_FALSE(adjustmentTotals(qx::programPath(QStringLiteral("none.dat")), inc, dec));
 }
 

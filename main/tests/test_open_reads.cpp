@@ -21,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDate>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
@@ -292,6 +294,7 @@ protected:
             damaged[0] = char(0xFF);
             QList<std::pair<QString, QByteArray>> faults{{QStringLiteral(" damaged"), damaged}};
             faults += shortened(after.value(path));
+            faults += undated(after.value(path));
             QString error;
             for (const auto &[how, bytes] : faults) {
                 ASSERT_TRUE(qx::writeFileAtomic(path, bytes, &error)) << error.toStdString();
@@ -308,6 +311,23 @@ protected:
             }
             ASSERT_TRUE(qx::writeFileAtomic(path, after.value(path), &error)) << error.toStdString();
         }
+    }
+
+    // A saved file whose dates (a "yyyymmdd" a save writes at the start of a line or of a field)
+    // are made, one in turn, a day no calendar has: a window that left it unshown would save its
+    // picker's date over it.
+    static QList<std::pair<QString, QByteArray>> undated(const QByteArray &bytes) {
+        QList<std::pair<QString, QByteArray>> out;
+        static const QRegularExpression date(QStringLiteral("(?:^|[\\n,#*])(\\d{8})(?=[\\r\\n,])"));
+        // Latin-1 keeps one character a byte, so that the match's places are the bytes'.
+        for (auto it = date.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!QDate::fromString(m.captured(1), QStringLiteral("yyyyMMdd")).isValid()) continue;
+            QByteArray damaged = bytes;
+            damaged.replace(m.capturedStart(1) + 4, 2, "13");
+            out.append({QStringLiteral(" with its date %1 made month 13").arg(m.captured(1)), damaged});
+        }
+        return out;
     }
 
     // A saved file made shorter than its own shape, each way with its name: cut at half, cut

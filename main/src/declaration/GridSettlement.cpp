@@ -1,6 +1,7 @@
 // The annual settlement summary grid and the income tax adjustment grid.
 #include "qx/main/GridSettlement.h"
 
+#include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
 #include "qx/business/GridSupport.h"
 #include "qx/common/DataModules.h"
@@ -96,11 +97,17 @@ int settlementRate(const Decimal &v, int month) {
     return 33;
 }
 
+namespace {
+// The lines of the adjustment values file the totals read: its two period lines and rows to line 75.
+constexpr int kAdjustmentLines = 76;
+}  // namespace
+
 bool adjustmentTotals(const QString &path, Decimal &increase, Decimal &decrease) {
-    const std::optional<QStringList> lines = business::readLineFile(path);
+    // The sums reach line 75: a file that is there and shorter (or cannot be read) raises with its
+    // name, never giving sums of lines it does not hold.
+    const std::optional<QStringList> lines = business::readSavedLines(path, kAdjustmentLines);
     if (!lines) return false;
-    // A shorter file reads its missing lines as 0.
-    const auto at = [&](int i) { return amountOf(lines->value(i)); };
+    const auto at = [&](int i) { return amountOf(lines->at(i)); };
     increase = Decimal();
     decrease = Decimal();
     for (int i = 2; i <= 10; ++i) increase = increase + at(i);
@@ -168,7 +175,7 @@ bool TFrm_QYSDSHJ::GetXMLControl(const QString &path) {
 bool TFrm_QYSDSHJ::LoadData(const QString &path) {
     const bool qr = !BB->GetQRLine().trimmed().isEmpty(), zr = !BB->GetZRLine().trimmed().isEmpty();
     // The date lines, the flag line and a line for each row.
-    const std::optional<QStringList> read = business::readSavedLines(path, periodLineCount() + 1 + tgBB->rowCount());
+    const std::optional<QStringList> read = business::readSavedLines(path, periodLineCount() + 1 + tgBB->rowCount(), periodLineCount());
     if (!read) return false;
     const QStringList &lines = *read;
     if (qr)
@@ -310,7 +317,13 @@ bool TFrm_QYSDSHJ::GetNSTZZJE(const QString &path, Decimal &increase, Decimal &d
 void TFrm_QYSDSHJ::btnSDSTZBClick() {
     if (openAdjustment) openAdjustment();
     Decimal increase, decrease;
-    if (!GetNSTZZJE(dataPath(QStringLiteral("sdstz")), increase, decrease) || pureProfitRate()) return;
+    try {
+        if (!GetNSTZZJE(dataPath(QStringLiteral("sdstz")), increase, decrease) || pureProfitRate()) return;
+    } catch (const qx::ReadError &e) {
+        // caught: the adjustment file's failure is said with its name and cause, and no totals are taken
+        ui::dialogs().warn(e.text(), ui::titleSystemInfo());
+        return;
+    }
     // Plain numbers, with the decimals the sums have.
     setCellText(3, 27, increase.normalized().toPlainString());
     setCellText(3, 28, decrease.normalized().toPlainString());

@@ -222,17 +222,11 @@ bool placeLineFiles(QStringList &values, const QString &folder, const TTrans &tr
     const QString valueFile = monthFile(folder, kind, monthText);
     if (!exists(valueFile)) return false;
     // Both files are written together; a value file without its line codes is skipped. A file that
-    // is there and cannot be read stops the export with its refusal: the return's values are not
-    // left out of it unsaid.
-    const auto readLines = [](const QString &path) -> std::optional<QStringList> {
-        if (!QFileInfo(path).isFile()) return std::nullopt;
-        QString error;
-        std::optional<QStringList> lines = gbk::readLines(path, common::kMaxLineFileLines, gbk::FileUse::Read, &error);
-        if (!lines) throw qx::ReadError(path, qx::WriteCause::None, error);
-        return lines;
-    };
-    std::optional<QStringList> data = readLines(valueFile);
-    std::optional<QStringList> codes = readLines(QDir(folder).filePath(kind + QStringLiteral(".dat")));
+    // is there and cannot be read, or is shorter than its shape (a value file cut, or without a
+    // value for each of its line codes), stops the export with the file's name: the return's
+    // values are neither left out of it unsaid nor exported as the blanks of a cut file.
+    std::optional<QStringList> codes = business::readSavedLines(QDir(folder).filePath(kind + QStringLiteral(".dat")), 0);
+    std::optional<QStringList> data = business::readSavedLines(valueFile, codes ? int(codes->size()) : 0);
     if (!data || !codes) return false;
     if (kind.toUpper() == QLatin1String("QYSDS")) {
         data->append(QString::number(trans.sfxxwl));

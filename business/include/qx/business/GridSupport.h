@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <exception>
+#include <QList>
 #include <QStringList>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -62,9 +63,12 @@ QString typedAmountText(const QString &text);
 // shorter than its own shape (empty, its last line without its line end, fewer than `lines`
 // lines, or one of those lines blank: a value missing), raises qx::ReadError with the words naming
 // the file and the cause: the form stops in its activation, so that it never shows an empty or
-// partial return that would be saved over the one it could not read. A line that is no number is
-// handed out as it stands; lines after the first `lines` are no part of the return.
-[[nodiscard]] std::optional<QStringList> readSavedLines(const QString &path, int lines);
+// partial return that would be saved over the one it could not read. The first `dateLines` of
+// those lines hold the dates the window shows (its period): one that is no "yyyymmdd" date is
+// refused the same way, as the window would show the picker's date and save it over the line. A
+// line that is no number is handed out as it stands; lines after the first `lines` are no part of
+// the return.
+[[nodiscard]] std::optional<QStringList> readSavedLines(const QString &path, int lines, int dateLines = 0);
 // A line file whose lines after its head line are the rows of a window's table (an item, a
 // branch): the head line and the rows' lines. Blank lines (empty after trimming) make no row, and
 // the first line that is not blank is the head.
@@ -79,9 +83,11 @@ struct RowLines {
 // The same for a file a form saved and shows again when it opens, whose head line holds
 // `headFields` fields and each row line `rowFields` (comma separated, after the line's marker): a
 // refused file, and one shorter than that shape (no head line, its last line without its line
-// end, a line with fewer fields), raises qx::ReadError as readSavedLines does. Fields beyond them
-// are no part of the record.
-[[nodiscard]] std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows, int headFields, int rowFields);
+// end, a line with fewer fields, a head field of `headDateFields` (counted from 0) that is no
+// "yyyymmdd" date), raises qx::ReadError as readSavedLines does. Fields beyond them are no part of
+// the record.
+[[nodiscard]] std::optional<RowLines> readSavedRowLines(const QString &path, int maxRows, int headFields, int rowFields,
+                                                        const QList<int> &headDateFields = {});
 // The first `shown` of `lines`, one a line, and after them how many more there are.
 QString someLinesText(const QStringList &lines, int shown);
 // The date of a "yyyymmdd" text; invalid when it is none.

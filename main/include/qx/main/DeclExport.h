@@ -74,7 +74,8 @@ const QStringList &batchExportKinds();
 QStringList tsExpInit(const common::TTrans &trans);
 // Places one grid return's values by their line codes; false when its value file or its
 // line-code file is missing (nothing placed). A file that is there and cannot be read (or is no
-// line file) raises qx::ReadError with the reader's refusal, naming the file.
+// line file), or is shorter than its shape (cut, or a value file without a value for each of its
+// line codes), raises qx::ReadError with the reader's refusal, naming the file.
 [[nodiscard]] bool fnbGetExpData(QStringList &values, const common::TTrans &trans, const QString &kind, const QString &monthText);
 // The same from the line files of another folder.
 [[nodiscard]] bool placeLineFiles(QStringList &values, const QString &folder, const common::TTrans &trans, const QString &kind,

@@ -34,8 +34,9 @@ public:
 int settlementRate(const Decimal &v, int month);
 
 // The adjustment totals of an adjustment values file (lines from 0; 0 and 1 the period): the
-// increase is lines 2-10 and 20-30, the decrease lines 31-35, 75 and 36-39. Lines the file does
-// not have count 0, as does a line that is no number. Exact sums. False when the file is missing.
+// increase is lines 2-10 and 20-30, the decrease lines 31-35, 75 and 36-39. A line that is no
+// number counts 0. Exact sums. False when the file is missing; a file that is there and cannot be
+// read, or is shorter than those lines, raises qx::ReadError naming it.
 [[nodiscard]] bool adjustmentTotals(const QString &path, Decimal &increase, Decimal &decrease);
 
 class TFrm_QYSDSHJ : public business::TFrm_Prent {
