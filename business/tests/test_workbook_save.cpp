@@ -475,10 +475,46 @@ TEST_F(RowStatements, StatementsOutsideTheConventionAreRefused) {
         auto s = saver(QStringLiteral("02"));
         dialogs.clear();
         EXPECT_FALSE(s.save(rec(QStringLiteral("02"), QStringLiteral("66")), false));
-        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("【报表:0;行:4数据保存错误】"));
+        // The statement at fault, then the row's place: the save's own refusal has no cause to say.
+        EXPECT_EQ(dialogs.messages(), (QStringList{QString::fromUtf8(c.text), QStringLiteral("【报表:0;行:4数据保存错误】")}));
         EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
         EXPECT_EQ(count(QStringLiteral("T_ROWS")), 0);
         EXPECT_EQ(count(QStringLiteral("D_ESALE_BALANCELEVY")), 0);
+    }
+}
+
+// A failure the database reports (a row the table refuses, a table the save writes gone) is said
+// after the row's place with the library's code and its words for it; the statement of the row
+// that failed, if one did, is shown before it. Nothing of the return is written. (The damage of
+// each case stays for the next: the header's table goes before the rows' table.)
+TEST_F(RowStatements, ADatabaseFailureIsSaidWithTheLibrarysCodeAndWords) {
+    const QString stmt = QStringLiteral("insert into T_ROWS(DT_ID,ZBTAX_DATE,NAME) values (:DT_ID,:ZBTAX_DATE,:B)");
+    const QString gone = QStringLiteral("\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）");
+    cell->SetCellString(8, 4, 0, stmt);
+    cell->SetCellString(2, 4, 0, QStringLiteral("甲"));
+    struct Case {
+        const char *name;
+        const char *damage;
+        QStringList said;
+    } cases[] = {
+        {"a row the table refuses",
+         "create trigger T_ROWS_REFUSED before insert on T_ROWS begin select raise(abort, 'refused'); end",
+         {stmt, QStringLiteral("【报表:0;行:4数据保存错误】\n原因：数据库操作失败（错误代码 19：constraint failed）")}},
+        {"the header's table gone", "drop table D_TAXKIND", {QStringLiteral("【报表:0;行:0数据保存错误】") + gone}},
+        {"the rows' table gone", "drop table T_ROWS", {QStringLiteral("【报表:0;行:0数据保存错误】") + gone}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QString::fromUtf8(c.damage));
+        auto s = saver(QStringLiteral("02"));
+        dialogs.clear();
+        EXPECT_FALSE(s.save(rec(QStringLiteral("02"), QStringLiteral("66")), false));
+        EXPECT_EQ(dialogs.messages(), c.said);
+        if (std::strncmp(c.damage, "create trigger", 14) == 0) {
+            EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
+            EXPECT_EQ(count(QStringLiteral("T_ROWS")), 0);
+            exec(QStringLiteral("drop trigger T_ROWS_REFUSED"));
+        }
     }
 }
 
@@ -513,7 +549,9 @@ TEST_F(RowStatements, ADateCellHoldingNoDateRefusesTheSaveWithTheRowsMessage) {
     auto s = saver(QStringLiteral("02"));
     dialogs.clear();
     EXPECT_FALSE(s.save(rec(QStringLiteral("02"), QStringLiteral("66")), false));
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("【报表:0;行:4数据保存错误】"));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("insert into T_ROWS(DT_ID,ZBTAX_DATE,NAME) values (:DT_ID,:ZBTAX_DATE,:B)"),
+                           QStringLiteral("【报表:0;行:4数据保存错误】")}));
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
     EXPECT_EQ(count(QStringLiteral("T_ROWS")), 0);
 }

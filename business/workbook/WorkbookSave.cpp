@@ -348,11 +348,14 @@ void TWorkbookSave::reportFailure(const std::exception &e, const SaveProgress &p
         return;
     }
     // The template's own statement of the row that failed, or the save's own reason; never the
-    // database's text. (The save's own refusals of a statement come as database errors of the
-    // library's general code: the statement is what tells the operator which one failed.)
+    // database's text. A failure the database reported (a table gone, a constraint) is said with
+    // its code and the library's words for it after the place; the save's own refusal of a
+    // statement is told by the statement itself.
     const QString shown = progress.statement.isEmpty() && failure ? failure->shown : progress.statement;
     if (!shown.isEmpty()) ui::dialogs().showMessage(shown);
-    ui::dialogs().warn(place, ui::titleSystemInfo());
+    const auto *dbError = dynamic_cast<const db::Error *>(&e);
+    const bool reported = dbError && !dbError->refused();
+    ui::dialogs().warn(reported ? qx::withCause(place, cause) : place, ui::titleSystemInfo());
 }
 
 bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInvest, const QStringList &deletes,

@@ -32,7 +32,15 @@ TEST_F(InvoiceServices, KeysAreDrawnOrTheDrawFails) {
     EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CUL_FILECODE'")).toString(),
               QStringLiteral("42"));
 
-    EXPECT_THROW(TInvoiceCommonClass::fGetKey_ID(inv(), QStringLiteral("NO_SUCH_COUNTER")), qx::db::Error);
+    // A counter that is not there is the program's refusal of what the database holds: said with
+    // words of its own, never with the library's words for a code it never answered.
+    try {
+        TInvoiceCommonClass::fGetKey_ID(inv(), QStringLiteral("NO_SUCH_COUNTER"));
+        ADD_FAILURE() << "a key was drawn from a counter that is not there";
+    } catch (const qx::db::Error &e) {
+        EXPECT_EQ(qx::db::failureText(e, QStringLiteral("数据库错误！")),
+                  QStringLiteral("数据库错误！\n原因：数据库中的数据不能满足该操作的需要"));
+    }
     exec(QStringLiteral("update CN_SYSPARAM set CST_VALUE='' where CST_NAME='CIMI_FILECODE'"));
     EXPECT_THROW(TInvoiceCommonClass::fGetKey_ID(inv(), QStringLiteral("CIMI_FILECODE")), qx::db::Error);
     EXPECT_FALSE(TInvoiceCommonClass::fGetLastEditTime(inv(), QStringLiteral("CIMI_FILECODE")).isValid());

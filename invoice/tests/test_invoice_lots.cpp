@@ -174,6 +174,17 @@ TEST_F(LotsTest, AContextWhoseTableIsGoneIsSaidWithTheDatabasesWords) {
     }
 }
 
+// A setting of the context that holds no number is the program's refusal of what the database
+// holds, never a code of the library's: it is said with words of its own.
+TEST_F(LotsTest, AContextSettingThatIsNoNumberIsSaidAsDataThatDoesNotServe) {
+    exec(QStringLiteral("delete from CN_SYSTEMSETINFO where DS_NAME='MAX_PAGE'"));
+    exec(QStringLiteral("insert into CN_SYSTEMSETINFO (DS_NAME, DS_VALUE) values ('MAX_PAGE', 'many')"));
+    dialogs.clear();
+    EXPECT_FALSE(trans->refreshAfterChange());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("发票信息读取失败！\n原因：数据库中的数据不能满足该操作的需要")});
+    EXPECT_TRUE(trans->LoadFailure.has_value());
+}
+
 TEST_F(LotsTest, CurrentNumberMustBeEightDigitsInsideTheLotAndInStock) {
     // Number 5 was issued: it left the stock book.
     {

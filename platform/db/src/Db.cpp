@@ -185,8 +185,14 @@ bool reachesOnlyItsDatabase(sqlite3 *db, const QByteArray &sql, Joint *joint, bo
 
 namespace {
 // How a database failure none of the operator's causes names is said: a failure of the database,
-// with its code and the library's own words for that code, for whoever helps him.
-QString unnamedFailureWords(int code) {
+// with its code and the library's own words for that code, for whoever helps him. A refusal of
+// the program's own had no code of the library's: it is said with its own message when that is
+// the operator's text, else as data that does not hold what the operation needs.
+QString unnamedFailureWords(const QString &message, int code) {
+    if (code == Error::kRefused)
+        return qx::isOperatorText(message) && !message.trimmed().isEmpty()
+                   ? message.trimmed()
+                   : QStringLiteral("数据库中的数据不能满足该操作的需要");
     return QStringLiteral("数据库操作失败（错误代码 %1：%2）").arg(code).arg(QString::fromUtf8(sqlite3_errstr(code)));
 }
 }  // namespace
@@ -198,7 +204,7 @@ Error::Error(const QString &message, int code, int systemError)
     // causes names is left with its own words, so that a caller that says the failure by the
     // cause left behind says it with a cause all the same.
     if (const qx::WriteCause c = cause(); c != qx::WriteCause::None) qx::setLastWriteCause(c);
-    else qx::noteDatabaseFailure(unnamedFailureWords(code_));
+    else qx::noteDatabaseFailure(unnamedFailureWords(message_, code_));
 }
 
 qx::WriteCause Error::cause() const {
@@ -227,7 +233,7 @@ qx::WriteCause causeOf(const std::exception &e) {
     // A database error that none of the operator's causes describes (a constraint, a statement
     // the schema refuses, a table missing) is still a failure of the database, said with its own
     // words: those of this error, whatever failed since.
-    qx::setDatabaseFailureWords(d->advice().isEmpty() ? unnamedFailureWords(d->code()) : d->advice());
+    qx::setDatabaseFailureWords(d->advice().isEmpty() ? unnamedFailureWords(d->message(), d->code()) : d->advice());
     return qx::WriteCause::DatabaseFailure;
 }
 
@@ -1116,7 +1122,8 @@ QString checkedTable(Connection &conn, const QString &table) {
     Query q(conn, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type IN ('table','view') AND name = :n COLLATE NOCASE")
                       .arg(conn.schema()));
     q.bind(QStringLiteral("n"), table).open();
-    if (q.isEmpty()) throw Error(QStringLiteral("no such table: %1").arg(table));
+    // A table or a column that is not there is the database's failure, as the library says it.
+    if (q.isEmpty()) throw Error(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
     return q.text(0);
 }
 
@@ -1125,7 +1132,7 @@ QString checkedColumn(Connection &conn, const QString &table, const QString &col
     Query q(conn, QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(conn.schema(), real));
     for (q.open(); !q.eof(); q.next())
         if (q.text(QStringLiteral("name")).compare(column, Qt::CaseInsensitive) == 0) return q.text(QStringLiteral("name"));
-    throw Error(QStringLiteral("no such column: %1.%2").arg(real, column));
+    throw Error(QStringLiteral("no such column: %1.%2").arg(real, column), SQLITE_ERROR);
 }
 
 // ---------------------------------------------------------------- a long transaction's pages

@@ -59,6 +59,20 @@ protected:
 
 QString causeName(qx::WriteCause cause) { return qx::causeText(cause); }
 
+// How a statement on a table that is not there is said: the library's code and its words for it.
+QString tableGoneWords() { return QStringLiteral("数据库操作失败（错误代码 1：SQL logic error or missing database）"); }
+
+// The Error `raise` raises; a failure of the test when it raises none.
+Error raisedBy(const std::function<void()> &raise) {
+    try {
+        raise();
+    } catch (const Error &e) {
+        return e;
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return Error(QStringLiteral("nothing was raised"));
+}
+
 // Opens the file with the passphrase and expects the key to be refused, the file left as it is.
 void expectKeyRefused(const QString &file, const QString &pass, const char *ifOpened) {
     Connection c;
@@ -713,17 +727,9 @@ TEST_F(DbEdgesTest, AnErrorNoCauseNamesIsLeftWithTheDatabasesWords) {
     Connection c;
     c.open(path, QStringLiteral("secret"));
     c.execScript(QStringLiteral("CREATE TABLE U (K TEXT UNIQUE); INSERT INTO U VALUES ('a');"));
-    const QString gone = QStringLiteral("数据库操作失败（错误代码 1：SQL logic error or missing database）");
+    const QString gone = tableGoneWords();
     const QString twice = QStringLiteral("数据库操作失败（错误代码 19：constraint failed）");
-    const auto fail = [&](const char *sql) -> Error {
-        try {
-            Query(c, QString::fromLatin1(sql)).exec();
-        } catch (const Error &e) {
-            return e;
-        }
-        ADD_FAILURE() << sql << " ran";
-        return Error(QStringLiteral("ran"));
-    };
+    const auto fail = [&](const char *sql) { return raisedBy([&] { Query(c, QString::fromLatin1(sql)).exec(); }); };
     qx::clearLastWriteCause();
     const Error missing = fail("select * from Gone");
     // The error itself names no cause: who tells a refused statement from a failed disk still can.
@@ -741,5 +747,46 @@ TEST_F(DbEdgesTest, AnErrorNoCauseNamesIsLeftWithTheDatabasesWords) {
     qx::setLastWriteCause(qx::WriteCause::DiskFull);
     EXPECT_EQ(fail("select * from Gone").code(), SQLITE_ERROR);
     EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), causeName(qx::WriteCause::DiskFull).toStdString());
+    qx::clearLastWriteCause();
+}
+
+// A refusal of the program's own (raised without a code of the library's) is never said with the
+// library's words for a code: with its own message when that is the operator's text, else as data
+// that does not hold what the operation needs; passed on with its code, it stays a refusal. A table
+// or a column found missing by the schema check is the database's failure, as the library says it.
+TEST_F(DbEdgesTest, ARefusalOfTheProgramsOwnIsSaidWithItsOwnWords) {
+    Connection c;
+    c.open(path, QStringLiteral("secret"));
+    c.execScript(QStringLiteral("CREATE TABLE Kept (K TEXT);"));
+    const QString data = QStringLiteral("数据库中的数据不能满足该操作的需要");
+    const QString gone = tableGoneWords();
+    const Error counter(QStringLiteral("key counter CUL_FILECODE is missing"));
+    struct Case {
+        const char *name;
+        Error error;
+        bool refused;
+        QString words;
+    } cases[] = {
+        {"a refusal in the program's words", counter, true, data},
+        {"a refusal in the operator's words", Error(QStringLiteral("外部资料记录不存在")), true,
+         QStringLiteral("外部资料记录不存在")},
+        {"a refusal passed on with its code",
+         Error(QStringLiteral("初始化信息:") + counter.message(), counter.code(), counter.systemError()), true, data},
+        {"a table the schema lacks", raisedBy([&] { checkedTable(c, QStringLiteral("Gone")); }), false, gone},
+        {"a column the table lacks", raisedBy([&] { checkedColumn(c, QStringLiteral("Kept"), QStringLiteral("X")); }), false,
+         gone},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.error.refused(), t.refused);
+        EXPECT_EQ(withCause(QStringLiteral("读取失败！"), t.error).toStdString(),
+                  ("读取失败！\n原因：" + t.words).toStdString());
+        EXPECT_EQ(failureText(t.error, QStringLiteral("保存失败！")).toStdString(),
+                  ("保存失败！\n原因：" + t.words).toStdString());
+    }
+    // Left for a caller that says a failure by the cause left behind: the refusal's own words.
+    qx::clearLastWriteCause();
+    const Error missing(QStringLiteral("the number lot 7 is gone"));
+    EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), data.toStdString());
     qx::clearLastWriteCause();
 }

@@ -29,8 +29,9 @@ enum class WriteCause {
     KeyRefused,    // the password (a database's key) does not open the file: a wrong one, or a file of another kind ciphered alike
     NotDatabase,   // the file is no database of the program's (another kind of file, or one cut short)
     Empty,         // the file holds nothing at all (0 bytes)
-    DatabaseFailure,  // the database failed for a reason none of the above names: said with the
-                      // database's own words beside its code, kept by noteDatabaseFailure
+    DatabaseFailure,  // the database failed for a reason none of the above names (said with the
+                      // database's own words beside its code), or the program refused what it holds
+                      // (said with words of its own): the words kept by noteDatabaseFailure
 };
 
 // The cause of a system error number.

@@ -19,12 +19,19 @@ struct sqlite3_stmt;
 
 namespace qx::db {
 
-// A database error, carrying the database's own message and result code.
+// A database error, carrying the database's own message and result code. One raised without a
+// result code (kRefused) is a refusal of the program's own: what the database holds, or a
+// statement, is not what the operation needs; no code of the library's was ever answered for it,
+// and it is said with words of the program's own, never with the library's words for a code.
 class Error : public std::runtime_error {
 public:
-    Error(const QString &message, int code = 1, int systemError = 0);
+    // The code of a refusal of the program's own: none of the library's result codes.
+    static constexpr int kRefused = 0;
+    Error(const QString &message, int code = kRefused, int systemError = 0);
     QString message() const { return message_; }
     int code() const { return code_; }
+    // Whether the program refused the operation itself (no code of the library's).
+    bool refused() const { return code_ == kRefused; }
     int systemError() const { return systemError_; }
     // Why the database could not be written (a full disk, no permission, the file in use, a
     // read-only medium), for the operator; None when the failure is none of these. Raising an
@@ -52,7 +59,8 @@ qx::WriteCause causeOf(const std::exception &e);
 // What the operator sees when a save or a read failed: `message`, then the cause of `e` on a line
 // of its own (qx::withCause), or what he is to do (Error::advice). A database error none of the
 // causes names is said as a failure of the database with its code and the library's own words
-// for that code, never the code alone.
+// for that code, never the code alone; a refusal of the program's own with its own words (its
+// message when that is the operator's text, else that the data does not hold what it needs).
 QString withCause(const QString &message, const std::exception &e);
 // A mark on an exception whose text is a message of the program's own, said after the operation's
 // words as it stands whatever letters it is written in (a conversion's "'x' is not a valid integer
