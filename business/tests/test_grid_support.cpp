@@ -241,6 +241,9 @@ TEST_F(GridSupport, ASavedFileShorterThanItsShapeStopsItsWindow) {
         {rows, "#a,b,c\n*1,2", "raised 文件“v.dat”最后一行不完整" + damaged},
         {rows, "#a,b\n*1,2\n", "raised 文件“v.dat”第1行只有2项，少于应有的3项" + damaged},
         {rows, "#a,b,c\n\n*1\n", "raised 文件“v.dat”第3行只有1项，少于应有的2项" + damaged},
+        // A file short in more than one place is refused at the first.
+        {rows, "#a,b,c\n*1\n*2\n", "raised 文件“v.dat”第2行只有1项，少于应有的2项" + damaged},
+        {datedRows, "#a,,20090531\n*1\n", "raised 文件“v.dat”第1行第2项" + noDate},
         {rows, "\n\n", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
         {rows, "", "raised 文件“v.dat”无法读取！\n原因：文件是空的"},
     };
