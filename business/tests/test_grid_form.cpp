@@ -43,6 +43,16 @@ protected:
         f.write(xml);
         return path;
     }
+    // The words a value file of these bytes is refused with when the form loads it.
+    QString loadRefusal(const QString &name, const QByteArray &bytes) {
+        const QString path = writeLayout(name, bytes);
+        try {
+            (void)form->LoadData(path);
+            return QStringLiteral("loaded");
+        } catch (const qx::ReadError &e) {
+            return e.text();
+        }
+    }
     static QStringList lines(const QString &path) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
@@ -226,23 +236,50 @@ TEST_F(GridForm, LayoutWithoutPeriodCodesSavesAndLoadsRowsFromTheFirstLine) {
 
     // A value file whose second line holds a byte pair that is not GBK is refused, naming the
     // file and the line: the reader raises, so that the form stops; the grid keeps what it shows.
-    const QString foreign = programPath(QStringLiteral("w.dat"));
-    QFile bad(foreign);
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("7\n\x81\x7F\n");
-    bad.close();
     dialogs.clear();
-    try {
-        (void)form->LoadData(foreign);
-        ADD_FAILURE() << "a refused value file was loaded";
-    } catch (const qx::ReadError &e) {
-        EXPECT_EQ(e.text(), QStringLiteral("文件“w.dat”第2行含有不是GBK编码的字符，无法读取！"));
-    }
+    EXPECT_EQ(loadRefusal(QStringLiteral("w.dat"), "7\n\x81\x7F\n"),
+              QStringLiteral("文件“w.dat”第2行含有不是GBK编码的字符，无法读取！"));
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(form->cellText(3, 1), QStringLiteral("-3"));
 
     form->tgBB->setRowCount(0);
     EXPECT_FALSE(form->SaveData(values, codes));
+}
+
+// A layout with one of the two period codes saves one period line before the rows, and reads
+// back as many: the line comes back to its own date picker, and a file cut by a line is refused.
+TEST_F(GridForm, ALayoutWithOnePeriodCodeReadsOnePeriodLine) {
+    const struct {
+        const char *period;
+        QString date;
+        QDateEdit *TFrm_Prent::*picker;
+    } cases[] = {
+        {"<StartDate><ColToRow>11</ColToRow></StartDate>", QStringLiteral("20090501"), &TFrm_Prent::dtqr},
+        {"<EndDate><ColToRow>12</ColToRow></EndDate>", QStringLiteral("20090531"), &TFrm_Prent::dtZR},
+    };
+    const QString values = programPath(QStringLiteral("v.dat")), codes = programPath(QStringLiteral("c.dat"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.period);
+        form->FormActivate();
+        ASSERT_TRUE(form->GetXMLControl(writeLayout(
+            QStringLiteral("transone.xml"),
+            QByteArray("<BB><SZ CountRows=\"2\">") + c.period +
+                "<Column><Col>a</Col><ColToRow>1</ColToRow></Column>"
+                "<Column><Col>b</Col><ColToRow>2</ColToRow></Column></SZ></BB>")));
+        form->setCellText(3, 1, QStringLiteral("5"));
+        ASSERT_TRUE(form->SaveData(values, codes));
+        EXPECT_EQ(lines(values), (QStringList{c.date, "5", "0"}));
+
+        form->emptyGrid();
+        (form->*c.picker)->setDate(QDate(2000, 1, 1));
+        ASSERT_TRUE(form->LoadData(values));
+        EXPECT_EQ((form->*c.picker)->date().toString(QStringLiteral("yyyyMMdd")), c.date);
+        EXPECT_EQ(form->cellText(3, 1), QStringLiteral("5"));
+        EXPECT_EQ(form->cellText(3, 2), QStringLiteral("0"));
+
+        EXPECT_EQ(loadRefusal(QStringLiteral("v.dat"), c.date.toLatin1() + "\r\n5\r\n"),
+                  QStringLiteral("文件“v.dat”只有2行，少于应有的3行，无法读取！\n原因：文件内容已损坏"));
+    }
 }
 
 TEST_F(GridForm, DecemberNamesItsMonth) {
