@@ -44,10 +44,13 @@ CASES = [
     ("a whole read with a bound from a setting", "ok = readFile(dir(a, b), limits.maxTotalBytes, data);", True),
     ("a whole read with a negative bound", "ok = qx::readFile(path, -1, data);", False),
     ("a whole read with a negative bound after a path made by calls", "ok = readFile(in(folder, name), - 1, data);", False),
+    ("a whole read with a negative bound after a path taken from a list", "ok = readFile(paths[0], -1, data);", False),
+    ("a whole read with a negative bound after a path made in braces", "ok = readFile(QString{name}, -1, data);", False),
     ("a needed file with a negative bound", "const QByteArray b = readNeededFile(path, -1, words);", False),
     ("an INI file loaded with the largest bound", "ok = ini.loadFile(path, std::numeric_limits<qint64>::max());", False),
     ("an INI file loaded with its bound", "ok = ini->loadFile(path, bounds::OtherIniFile, Encoding::Gbk);", True),
     ("a function of another name ending in readFile", "ok = myreadFile(path, -1, data);", True),
+    ("an INI file loaded with its own bound, given its path only", "ok = ini.loadFile(path);", True),
 ]
 
 
@@ -55,11 +58,20 @@ class CheckReads(unittest.TestCase):
     def test_each_planted_read(self):
         check_each_line(self, SCRIPT, CASES)
 
-    def test_a_read_by_the_system_call_is_said_as_such_with_its_line(self):
+    def test_a_read_by_the_system_call_is_said_as_such_with_its_line_and_the_advice(self):
         code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with("const int fd = ::open(path, O_RDONLY);  ")})
         self.assertEqual(code, 1, out)
-        self.assertEqual(out.splitlines()[0], "lib/src/a.cpp:2: a file opened for reading by the system call outside "
-                                              "the file layer: const int fd = ::open(path, O_RDONLY);")
+        self.assertEqual(out, "lib/src/a.cpp:2: a file opened for reading by the system call outside the file layer: "
+                              "const int fd = ::open(path, O_RDONLY);\n"
+                              "check-reads: 1 plain or unbounded reads; read through qx::readFile, qx::readNeededFile "
+                              "or qx::FileReader with the bound of the file's kind (qx/ReadBounds.h), or give the "
+                              "reason as `// plain read: <why>`\n")
+
+    def test_a_tree_of_bounded_reads_through_the_file_layer_is_said_to_pass(self):
+        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with(
+            "ok = qx::readFile(path, bounds::SettingsFile, data);")})
+        self.assertEqual(code, 0, out)
+        self.assertEqual(out, "check-reads: every file read goes through the file layer, every whole read with a bound\n")
 
     def test_a_whole_read_whose_call_spans_lines_is_said_at_its_first_line(self):
         code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with(
