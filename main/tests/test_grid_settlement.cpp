@@ -404,7 +404,11 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
     write(QStringLiteral("HZNSFZJG20095.dat"), "branches");
     write(QStringLiteral("qysds20095.dat"), "7\r\n");
     write(QStringLiteral("qysds.dat"), "60\r\n");
-    write(QStringLiteral("YHSHDXX20095.dat"), "stamps");
+    // A month's copy is carried whole whatever its size: this one is larger than a file read for
+    // a single line may be.
+    QByteArray stamps;
+    for (int i = 0; stamps.size() <= 100 * 1024; ++i) stamps += "stamp line " + QByteArray::number(i) + "\r\n";
+    write(QStringLiteral("YHSHDXX20095.dat"), stamps);
     {
         // A return's file that cannot be read: said with its cause, and the values read before go.
         dialog.btnExpClick();
@@ -446,6 +450,9 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
     QFile branches(out + QStringLiteral("/HZNSFZJG.dat"));
     ASSERT_TRUE(branches.open(QIODevice::ReadOnly));
     EXPECT_EQ(branches.readAll(), QByteArray("branches"));
+    QFile stampCopy(out + QStringLiteral("/YHSHDXX.dat"));
+    ASSERT_TRUE(stampCopy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stampCopy.readAll(), stamps);
 
     // The container, then the branch table's copy, refused by the disk: each said with its cause.
     for (const auto &[part, shown] : {std::pair{"trans.drg", "导出失败\n原因：磁盘空间不足"},
