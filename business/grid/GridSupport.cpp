@@ -111,6 +111,13 @@ struct RowShape {
                                         : QStringLiteral("文件“%1”%2，无法读取！").arg(name, where));
 }
 
+// Every line a save writes ends with its line end, and a save writes at least one: a saved file
+// that holds none, or whose last line has no end, was cut or damaged after the save.
+void refuseCutEnd(const QString &path, bool empty, bool ended) {
+    if (empty) refuseShort(path, QString(), WriteCause::Empty);
+    if (!ended) refuseShort(path, QStringLiteral("最后一行不完整"));
+}
+
 QString fieldsShort(int line, int fields, int needed) {
     return QStringLiteral("第%1行只有%2项，少于应有的%3项").arg(line).arg(fields).arg(needed);
 }
@@ -169,10 +176,9 @@ std::optional<RowLines> rowLinesOrRefusal(const QString &path, int maxRows, QStr
         error = QStringLiteral("文件“%1”超过%2行明细，不是正确的文件，无法读取！").arg(QFileInfo(path).fileName()).arg(maxRows);
     if (!read || overBound) return std::nullopt;
     if (shape) {
-        // Every line a save writes ends with its line end, and the head line comes first: a file
-        // without them, or with a line short of its fields, was cut or damaged after the save.
-        if (!headRead) refuseShort(path, QString(), WriteCause::Empty);
-        if (!ended) refuseShort(path, QStringLiteral("最后一行不完整"));
+        // The head line comes first: a file without it, or with a line short of its fields, was cut
+        // or damaged after the save.
+        refuseCutEnd(path, !headRead, ended);
         if (!shortLine.isEmpty()) refuseShort(path, shortLine);
     }
     return out;
@@ -199,11 +205,10 @@ std::optional<QStringList> readSavedLines(const QString &path, int lines, int da
     std::optional<QStringList> read = linesOrRefusal(path, error, &ended);
     if (!error.isEmpty()) stopOnSavedFile(path, error);
     if (!read) return read;
-    // Every line a save writes ends with its line end and holds its value: a file without them,
-    // or with fewer lines than its window reads, was cut or damaged after the save. Lines after
-    // those are no part of the return and are not looked at.
-    if (read->isEmpty()) refuseShort(path, QString(), WriteCause::Empty);
-    if (!ended) refuseShort(path, QStringLiteral("最后一行不完整"));
+    // Every line a save writes holds its value: a file with fewer lines than its window reads, or
+    // one of them empty, was cut or damaged after the save. Lines after those are no part of the
+    // return and are not looked at.
+    refuseCutEnd(path, read->isEmpty(), ended);
     if (read->size() < lines) refuseShort(path, QStringLiteral("只有%1行，少于应有的%2行").arg(read->size()).arg(lines));
     for (int i = 0; i < lines; ++i)
         if (read->at(i).trimmed().isEmpty()) refuseShort(path, QStringLiteral("第%1行没有数据").arg(i + 1));
@@ -290,9 +295,8 @@ bool writeFilePair(const QString &firstPath, const QByteArray &first, const QStr
 // ---------------------------------------------------------------- layout files
 
 namespace {
-// A layout larger than this is no layout of a return.
+// A layout of more rows than this is no layout of a return.
 constexpr int kMaxGridRows = 10000;
-constexpr qint64 kMaxLayoutBytes = qx::bounds::Layout;
 
 QString elementText(const pugi::xml_node &n) { return QString::fromUtf8(n.child_value()); }
 
@@ -306,7 +310,7 @@ pugi::xml_node firstElement(const pugi::xml_node &n) {
 GridLayout readGridLayout(const QString &path) {
     const QString words = QStringLiteral("报表格式文件【%1】不能读取！").arg(QFileInfo(path).fileName());
     const auto damaged = [&]() -> GridLayout { throw qx::ReadError(path, qx::WriteCause::Damaged, words); };
-    QByteArray bytes = qx::readNeededFile(path, kMaxLayoutBytes, words);
+    QByteArray bytes = qx::readNeededFile(path, qx::bounds::Layout, words);
     static const QRegularExpression gbkDecl(QStringLiteral("encoding\\s*=\\s*[\"'](gbk|gb2312|gb18030)[\"']"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (gbkDecl.match(QString::fromLatin1(bytes.left(200))).hasMatch()) bytes = gbk::decode(bytes).toUtf8();

@@ -43,9 +43,6 @@ std::function<void(const QString &)> TFrm_SingleParent::openDocument = [](const 
 
 namespace {
 
-// A help file larger than this is no help of a sheet.
-constexpr qint64 kMaxHelpBytes = bounds::HelpText;
-
 QLabel *linkLabel(const QString &name, QWidget *parent) {
     auto *l = new QLabel(parent);
     l->setObjectName(name);
@@ -299,7 +296,7 @@ void TFrm_SingleParent::PSetHelpContent(QStringList &keys, QStringList &texts, Q
         if (file && QFileInfo::exists(*file)) {
             try {
                 const QString all = gbk::decode(readNeededFile(
-                    *file, kMaxHelpBytes, QStringLiteral("帮助文件【%1】不能读取！").arg(QFileInfo(*file).fileName())));
+                    *file, bounds::HelpText, QStringLiteral("帮助文件【%1】不能读取！").arg(QFileInfo(*file).fileName())));
                 for (QString line : all.split(QLatin1Char('\n'))) {
                     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
                     if (line.isEmpty()) continue;

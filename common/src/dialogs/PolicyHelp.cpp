@@ -20,7 +20,6 @@ namespace qx::common {
 namespace {
 
 const char *const kHelpKeyword = "HelpKeyword";
-constexpr qint64 kMaxPolicyBytes = bounds::HelpText;
 // Searching again from the start after each replacement can only grow so far on real texts; a
 // text that keeps producing new occurrences stops here.
 constexpr int kMaxReplacements = 100000;
@@ -56,7 +55,7 @@ void Tpolicy::loadPolicy(const QString &folder, int n) {
     texts_.clear();
     links_.clear();
     const QByteArray bytes =
-        readNeededFile(path, kMaxPolicyBytes, QStringLiteral("政策导航文件【%1】不能读取！").arg(QFileInfo(path).fileName()));
+        readNeededFile(path, bounds::HelpText, QStringLiteral("政策导航文件【%1】不能读取！").arg(QFileInfo(path).fileName()));
     const QString text = decodeText(bytes);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QString sep = QStringLiteral("【");

@@ -16,9 +16,6 @@ namespace qx::common {
 
 namespace {
 
-// CurrentVersion.ini holds one short section.
-constexpr qint64 kMaxVersionFileBytes = bounds::VersionFile;
-
 db::Connection &con() { return DM_DB->AC_CON(); }
 
 // Reads CST_VALUE of the named C_SYSPARA row; nullopt when there is none.
@@ -381,7 +378,7 @@ QString TCommonClass::fsGetCurrentVersion(const QString &iniPath) {
     if (!QFileInfo::exists(iniPath)) return {};
     const QString words = QStringLiteral("版本文件【%1】不能读取！").arg(QFileInfo(iniPath).fileName());
     IniFile ini;
-    if (!ini.loadData(readNeededFile(iniPath, kMaxVersionFileBytes, words)))
+    if (!ini.loadData(readNeededFile(iniPath, bounds::VersionFile, words)))
         throw ReadError(iniPath, WriteCause::Damaged, words);
     const QString version = ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")).trimmed();
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
