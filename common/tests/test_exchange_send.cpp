@@ -2,6 +2,7 @@
 // every way an exchange can fail.
 #include "exchange_fixture.h"
 
+#include "qx/ProgramFolder.h"
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/testing/Faults.h"
@@ -69,6 +70,45 @@ TEST_F(ExchangeSend, LoginRoundTripThroughTheService) {
     EXPECT_EQ(r.field(QStringLiteral("userId")), QStringLiteral("B0001"));
     EXPECT_EQ(r.field(QStringLiteral("userPwd")), QStringLiteral("secret"));
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// Every request the client sends carries the program's version in its envelope: a version file
+// that holds none sends nothing, and the send answers the file's words with the cause; a missing
+// one sends the message with an empty version.
+TEST_F(ExchangeSend, AVersionFileThatHoldsNoVersionSendsNoRequest) {
+    const auto everyRequest = [] {
+        std::vector<std::unique_ptr<TSendReport>> out;
+        for (const char *code : {"A101", "A102", "A104", "A105", "A106", "A107", "A130", "A131", "A132", "A134", "A137"}) {
+            std::unique_ptr<BaseReport> made = T_ReportFactory::GetReport(QString::fromLatin1(code), nullptr);
+            auto *request = dynamic_cast<TSendReport *>(made.get());
+            if (!request) {
+                ADD_FAILURE() << "no request " << code;
+                continue;
+            }
+            made.release();
+            out.emplace_back(request);
+        }
+        out.push_back(login());
+        out.push_back(std::make_unique<TReport_A111>(QStringLiteral("A111"), QStringLiteral("B111"), taxpayer(), point()));
+        return out;
+    };
+    writeVersion(QStringLiteral("abcd"));
+    for (const auto &request : everyRequest()) {
+        SCOPED_TRACE(request->Name().toStdString());
+        request->SetKeyCheck(false);
+        Sent s;
+        EXPECT_NO_THROW(s = send(*request));
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.error, QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏"));
+    }
+    EXPECT_TRUE(sim->requests().empty());
+
+    ASSERT_TRUE(QFile::remove(qx::programPath(QStringLiteral("CurrentVersion.ini"))));
+    auto a = login();
+    const Sent s = send(*a);
+    EXPECT_TRUE(s.ok) << s.error.toStdString();
+    ASSERT_EQ(sim->requests().size(), 1u);
+    EXPECT_EQ(sim->requests().front().routerSession.at(QStringLiteral("VERSION")), QString());
 }
 
 TEST_F(ExchangeSend, EnvelopeOfARequestCarriesNoReturnState) {

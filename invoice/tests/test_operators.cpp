@@ -674,6 +674,21 @@ TEST_F(BureauPasswordTest, RefusedOrUnreachableLeavesThePasswordAsItWas) {
     }
 }
 
+// The change sends the program's version to the bureau: a version file that holds none stops the
+// change before anything is sent, said with the file's name and why; the password stays as it was.
+TEST_F(BureauPasswordTest, AVersionFileThatHoldsNoVersionStopsTheChange) {
+    const QString before = stored(QStringLiteral("B0001"));
+    writeVersion(QStringLiteral("abcd"));
+    QStringList shown;
+    EXPECT_NO_THROW(shown = change());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("获取报文信息失败:版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏")});
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(sim->requests().empty());
+    EXPECT_EQ(sim->accountPassword(QStringLiteral("B0001")), QStringLiteral("123456"));
+    EXPECT_EQ(stored(QStringLiteral("B0001")), before);
+    EXPECT_TRUE(user.CheckPassword(QStringLiteral("123456")));
+}
+
 }  // namespace
 
 // An operator being added, his name and password typed: Esc, "退出" and the window's close button

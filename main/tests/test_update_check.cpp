@@ -215,7 +215,8 @@ enum class NoUpdate {
     NameOutside,
     NoBackupFolder,
     VersionUnreadable,
-    VersionGarbled
+    VersionGarbled,
+    VersionMissing
 };
 
 class UpdateCheckNoUpdateTest : public UpdateCheckTest, public ::testing::WithParamInterface<NoUpdate> {};
@@ -263,11 +264,14 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
         break;
     case NoUpdate::VersionUnreadable:
     case NoUpdate::VersionGarbled:
-        // The installed version cannot be read, or the file holds none: no offered version is
-        // taken for newer than it.
-        serveList("3310,p.zip");
+    case NoUpdate::VersionMissing:
+        // The installed version cannot be read, the file holds none or is not there: no offered
+        // version is taken for newer than it.
+        serveList("3310,p.zip;0001,q.zip");
         host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
+        host.setFile(QStringLiteral("/update/q.zip"), goodPackage());
         if (GetParam() == NoUpdate::VersionGarbled) setInstalled(QStringLiteral(""));
+        if (GetParam() == NoUpdate::VersionMissing) ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("CurrentVersion.ini"))));
         break;
     }
     std::optional<qx::testing::FileFault> unreadable;
@@ -276,10 +280,14 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
     Observed seen;
     EXPECT_FALSE(runCheck(seen));
     unreadable.reset();
-    if (GetParam() == NoUpdate::VersionUnreadable || GetParam() == NoUpdate::VersionGarbled) {
+    if (GetParam() == NoUpdate::VersionUnreadable || GetParam() == NoUpdate::VersionGarbled ||
+        GetParam() == NoUpdate::VersionMissing) {
         const QString said = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：") +
-                             (GetParam() == NoUpdate::VersionGarbled ? QStringLiteral("文件内容已损坏")
-                                                                     : QStringLiteral("没有读取权限"));
+                             (GetParam() == NoUpdate::VersionGarbled   ? QStringLiteral("文件内容已损坏")
+                              : GetParam() == NoUpdate::VersionMissing ? QStringLiteral("文件不存在")
+                                                                       : QStringLiteral("没有读取权限"));
+        EXPECT_TRUE(seen.label.isEmpty()) << seen.label.toStdString();
+        EXPECT_FALSE(QDir(download(QString())).exists());
         EXPECT_TRUE(seen.memo.contains(said)) << seen.memo.join('|').toStdString();
         EXPECT_EQ(logTexts(folder->path()), QStringList{QString(said).replace(QLatin1Char('\n'), QLatin1Char(' '))});
         EXPECT_TRUE(host.requests().isEmpty());
@@ -314,7 +322,7 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
 std::string noUpdateName(const ::testing::TestParamInfo<NoUpdate> &info) {
     static const char *const names[] = {"OlderOnly",     "NoHostRow", "HostDown",       "ListTimesOut",
                                         "DownloadsFail", "MemberOutside", "NotAZip",     "NameOutside",
-                                        "NoBackupFolder", "VersionUnreadable", "VersionGarbled"};
+                                        "NoBackupFolder", "VersionUnreadable", "VersionGarbled", "VersionMissing"};
     return names[int(info.param)];
 }
 
@@ -322,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckNoUpdateTest,
                          ::testing::Values(NoUpdate::OlderOnly, NoUpdate::NoHostRow, NoUpdate::HostDown,
                                            NoUpdate::ListTimesOut, NoUpdate::DownloadsFail, NoUpdate::MemberOutside,
                                            NoUpdate::NotAZip, NoUpdate::NameOutside, NoUpdate::NoBackupFolder,
-                                           NoUpdate::VersionUnreadable, NoUpdate::VersionGarbled),
+                                           NoUpdate::VersionUnreadable, NoUpdate::VersionGarbled,
+                                           NoUpdate::VersionMissing),
                          noUpdateName);
 
 TEST_F(UpdateCheckTest, PackagesAreCheckedBeforeTheUpdaterSeesThem) {
@@ -373,7 +382,9 @@ TEST(UpdateListTest, ListVersionsAndLabels) {
     EXPECT_TRUE(isNewerVersion(QStringLiteral("3310"), QStringLiteral("3309")));
     EXPECT_FALSE(isNewerVersion(QStringLiteral("3309"), QStringLiteral("3309")));
     EXPECT_FALSE(isNewerVersion(QStringLiteral("abc"), QString()));
-    EXPECT_TRUE(isNewerVersion(QStringLiteral("1"), QString()));  // nothing installed
+    // Nothing installed, or no number: nothing is newer than it.
+    EXPECT_FALSE(isNewerVersion(QStringLiteral("1"), QString()));
+    EXPECT_FALSE(isNewerVersion(QStringLiteral("3310"), QStringLiteral("abcd")));
     // The full build shows every digit after the first, the second build two.
     EXPECT_EQ(versionLabel(QStringLiteral("3310")),
               currentEdition() == Edition::Full ? QStringLiteral("3.310") : QStringLiteral("3.31"));
@@ -478,6 +489,24 @@ TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWhenTheHostIsDown) {
     ASSERT_NE(memo, nullptr);
     EXPECT_FALSE(memo->isVisible());
     waitFor([&] { return memo->toPlainText() == QStringLiteral("连接失败"); });
+}
+
+// Without a version file the login window offers no update and becomes usable: nothing is asked of
+// the host, and the hidden memo says why.
+TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWithoutAVersionFile) {
+    serveList("3310,p.zip");
+    host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
+    ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("CurrentVersion.ini"))));
+    login->show();
+    waitFor([&] { return !login->Panel1->isVisible(); });
+    auto *memo = login->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    waitFor([&] { return !memo->toPlainText().isEmpty(); });
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：文件不存在"));
+    EXPECT_FALSE(terminationRequested());
+    EXPECT_TRUE(host.requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(download(QStringLiteral("p.zip"))));
+    EXPECT_FALSE(QDir(backupTarget()).exists());
 }
 
 // The installed version is read from a version file that is whole: one of any size up to its bound

@@ -2,6 +2,7 @@
 // generated payment remark, the sale and liquidated-damages invoices against the bureau's
 // exchange service (printed to PDF, the 2-D code read back), refusals that leave the local tables
 // as they were, a local failure after the bureau issued the invoice, and a refresh that fails.
+#include "qx/ProgramFolder.h"
 #include "RealInvoiceFixture.h"
 #include "qx/db/PendingSave.h"
 #include "qx/testing/Picks.h"
@@ -407,6 +408,10 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
          [this] { sim->clearFailure(); }, QStringLiteral("开票服务暂停")},
         {"the bureau cannot be reached", [this] { sim->stop(); }, [this] { sim->start(QStringLiteral("127.0.0.1"), 0); },
          QStringLiteral("获取报文信息失败:网络通讯失败\n原因：无法连接到服务器")},
+        // Every message carries the program's version: without one nothing is sent.
+        {"a version file that holds no version", [this] { writeVersion(QStringLiteral("abcd")); },
+         [] { ASSERT_TRUE(QFile::remove(qx::programPath(QStringLiteral("CurrentVersion.ini")))); },
+         QStringLiteral("获取报文信息失败:版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏")},
         {"an unknown channel", [this] { realty->setChannel(QStringLiteral("other"), QStringLiteral("secret")); },
          [this] { realty->setChannel(QStringLiteral("bbscvs84"), QStringLiteral("vgnrkhpm")); },
          QStringLiteral("接入渠道身份验证失败")},

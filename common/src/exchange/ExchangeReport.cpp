@@ -1,5 +1,6 @@
 #include "qx/common/ExchangeReport.h"
 
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
@@ -73,8 +74,16 @@ void BaseReport::CreateContentControl() {
 void BaseReport::CreateRouterSession() {
     AddRouterSession(QStringLiteral("RTPID"), rtpId_);
     AddRouterSession(QStringLiteral("CIDCODE"), cidCode_);
-    AddRouterSession(QStringLiteral("VERSION"),
-                     TCommonClass::fsGetCurrentVersion(qx::programPath(QStringLiteral("CurrentVersion.ini"))));
+    // Every message carries the program's version; a version file that is there and holds none
+    // keeps the message from being sent: the send answers why, as every operation says a failed send.
+    QString version;
+    headFailure_.clear();
+    try {
+        version = TCommonClass::fsGetCurrentVersion(qx::programPath(QStringLiteral("CurrentVersion.ini")));
+    } catch (const qx::ReadError &e) {
+        headFailure_ = qx::withCause(e.words(), e.cause());
+    }
+    AddRouterSession(QStringLiteral("VERSION"), version);
     AddRouterSession(QStringLiteral("CREATETIME"), TInvoiceCommonClass::now().toString(QStringLiteral("yyyyMMddHHmmss")));
 }
 
@@ -529,6 +538,11 @@ bool TSendReport::Send(QString &returnCode, QString &returnMessage, QString &err
 bool TSendReport::sendData(QString &answerText, QString &errorText) {
     answerText.clear();
     errorText.clear();
+    // A message whose envelope lacks what it must carry is not posted.
+    if (!headFailure_.isEmpty()) {
+        errorText = headFailure_;
+        return false;
+    }
     try {
         const QByteArray line = RemoveSpaceFromStr(qx::gbk::encode(SaveToXmlString()));
         const QByteArray body = HashAndEncryptStr(line);

@@ -171,11 +171,9 @@ void TfrmMain::NMFTP1LoginSuccess() {
     const QString version = ini.value(QStringLiteral("NewVersion"), QStringLiteral("ver")).trimmed();
     const QString package = ini.value(QStringLiteral("UpdateRarName"), QStringLiteral("Rnam")).trimmed();
     // Only a newer version, and a package name that stays inside the download folder.
-    QString installed;
-    try {
-        installed = installedVersion(folder);
-    } catch (const ReadError &e) {
-        const QString said = qx::withCause(e.words(), e.cause());
+    QString said;
+    const QString installed = versionToWeigh(folder, said);
+    if (installed.isEmpty()) {
         Memo1->appendPlainText(said);
         PSetLog(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')), updateLogPath(folder));  // one line of the log
         return;

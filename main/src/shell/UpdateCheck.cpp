@@ -131,6 +131,20 @@ QString installedVersion(const QString &folder) {
     return common::TCommonClass::fsGetCurrentVersion(folder + QStringLiteral("/CurrentVersion.ini"));
 }
 
+QString versionToWeigh(const QString &folder, QString &said) {
+    said.clear();
+    try {
+        const QString version = installedVersion(folder);
+        // No version file, no installed version: nothing offered is taken for newer than it.
+        if (version.isEmpty())
+            said = withCause(QStringLiteral("版本文件【CurrentVersion.ini】不能读取！"), WriteCause::NoFile);
+        return version;
+    } catch (const ReadError &e) {
+        said = qx::withCause(e.words(), e.cause());
+        return {};
+    }
+}
+
 QString updateLogPath(const QString &folder) { return folder + QStringLiteral("/QxRenew.log"); }
 
 void PSetLog(const QString &text, const QString &logFile) {
@@ -163,8 +177,9 @@ bool isNewerVersion(const QString &candidate, const QString &installed) {
     bool ok = false;
     const qint64 c = candidate.trimmed().toLongLong(&ok);
     if (!ok) return false;
+    // Without an installed version there is nothing to be newer than.
     const qint64 i = installed.trimmed().toLongLong(&ok);
-    return c > (ok ? i : 0);
+    return ok && c > i;
 }
 
 UpdateLimits UpdateLimits::fromSettings() {
@@ -284,13 +299,11 @@ void UpdateCheckThread::run() {
 
 bool UpdateCheckThread::check() {
     const QString log = updateLogPath(folder_);
-    QString installed;
-    try {
-        installed = installedVersion(folder_);
-    } catch (const ReadError &e) {
-        // No update is weighed against a version that could not be read: said on the progress
-        // lines and in the update log, and the login goes on.
-        const QString said = qx::withCause(e.words(), e.cause());
+    // No update is weighed against a version that is missing or could not be read: said on the
+    // progress lines and in the update log, and the login goes on.
+    QString said;
+    const QString installed = versionToWeigh(folder_, said);
+    if (installed.isEmpty()) {
         emit progressLine(said);
         PSetLog(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')), log);  // one line of the log
         return false;

@@ -215,6 +215,9 @@ protected:
          hasReturnState_ = false;
     TInvoiceTrans *invoiceTrans_ = nullptr;
     QString rtpId_, cidCode_;
+    // Why the envelope's router session lacks a value it must carry (the program's version), in
+    // the operator's words with the cause; empty while it is whole. Such a message is not posted.
+    QString headFailure_;
     bool keyCheck_ = true;
     THeadNode head_;
     TRecordList requestList_;
@@ -273,7 +276,8 @@ public:
     bool Send(QString &returnCode, QString &returnMessage, QString &errorText) override;
     // Posts the envelope and opens the answer (the bureau's signed text, or "NG" when the
     // signature does not hold). False with "网络通讯失败" and the network's cause when the exchange
-    // itself fails, with the cause of an address the database could not give.
+    // itself fails, with the cause of an address the database could not give, and, without
+    // posting, with the version file's words and cause when initData could not read the version.
     [[nodiscard]] bool sendData(QString &answerText, QString &errorText);
     // sendData alone, its answer thrown away.
     [[nodiscard]] bool SendTest();

@@ -20,6 +20,10 @@ namespace qx::main {
 // file is missing). A file that is there and cannot be read, or holds no four-digit version,
 // raises qx::ReadError.
 QString installedVersion(const QString &folder);
+// The installed version of `folder` that offered updates are weighed against; empty when there is
+// none (the version file missing, unreadable or holding no version), with `said` the version
+// file's words and their cause.
+QString versionToWeigh(const QString &folder, QString &said);
 // The version label of the login window, "" for an empty value: the full build shows the first
 // digit, "." and the rest ("3310" -> "3.310"); the second build the first digit, "." and the next
 // two ("3309" -> "3.30").
@@ -39,8 +43,8 @@ struct UpdateEntry {
 // Splits the list: entries separated by ";", each "version,zip name" (blanks around the parts
 // and empty entries are dropped).
 std::vector<UpdateEntry> parseVersionList(const QString &list);
-// Whether `candidate` is newer than `installed`, both compared as integers (an empty or
-// non-numeric value counts as 0).
+// Whether `candidate` is newer than `installed`, both compared as integers; never when either is
+// empty or no number.
 bool isNewerVersion(const QString &candidate, const QString &installed);
 
 // Limits of the check, from QxClient.ini [Update] (these defaults when absent).
