@@ -271,7 +271,9 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
         host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
         host.setFile(QStringLiteral("/update/q.zip"), goodPackage());
         if (GetParam() == NoUpdate::VersionGarbled) setInstalled(QStringLiteral(""));
-        if (GetParam() == NoUpdate::VersionMissing) ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("CurrentVersion.ini"))));
+        if (GetParam() == NoUpdate::VersionMissing) {
+            ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("CurrentVersion.ini"))));
+        }
         break;
     }
     std::optional<qx::testing::FileFault> unreadable;

@@ -404,14 +404,21 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
         QString expected;  // the last message shown
     };
     const Case cases[] = {
+        // Every message carries the program's version: without one nothing is sent. The request
+        // kept for it is settled with the bureau once the version is back.
+        {"a version file that holds no version", [this] { writeVersion(QStringLiteral("abcd")); },
+         [this] {
+             ASSERT_TRUE(QFile::remove(qx::programPath(QStringLiteral("CurrentVersion.ini"))));
+             EXPECT_TRUE(realty->issuedInvoices().empty());
+             PaperPrompt paper(false);
+             EXPECT_TRUE(form->RetryLocalBooking());
+             EXPECT_FALSE(form->PendingBooking);
+         },
+         QStringLiteral("获取报文信息失败:版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏")},
         {"the bureau refuses the message", [this] { sim->setFailure(QStringLiteral("10000099"), QStringLiteral("开票服务暂停")); },
          [this] { sim->clearFailure(); }, QStringLiteral("开票服务暂停")},
         {"the bureau cannot be reached", [this] { sim->stop(); }, [this] { sim->start(QStringLiteral("127.0.0.1"), 0); },
          QStringLiteral("获取报文信息失败:网络通讯失败\n原因：无法连接到服务器")},
-        // Every message carries the program's version: without one nothing is sent.
-        {"a version file that holds no version", [this] { writeVersion(QStringLiteral("abcd")); },
-         [] { ASSERT_TRUE(QFile::remove(qx::programPath(QStringLiteral("CurrentVersion.ini")))); },
-         QStringLiteral("获取报文信息失败:版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏")},
         {"an unknown channel", [this] { realty->setChannel(QStringLiteral("other"), QStringLiteral("secret")); },
          [this] { realty->setChannel(QStringLiteral("bbscvs84"), QStringLiteral("vgnrkhpm")); },
          QStringLiteral("接入渠道身份验证失败")},
