@@ -112,6 +112,9 @@ public:
     bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
 
 private:
+    // Lists the stamp-tax member <kind>.dat and copies the month's file onto it byte for byte,
+    // after reading that file through the stamp-tax window's own shape check; false, said with the
+    // file's name and cause, when the file is refused or the copy fails.
     bool fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText);
 
     common::TTrans &trans_;
