@@ -178,6 +178,12 @@ std::vector<DeclarationRow> gridReturnRows(const QString &qybh, const BatchMonth
     return rows;
 }
 
+void checkStampTaxFile(const QString &path, const QString &kind) {
+    // dropped: the lines are only checked here; the member is the file's bytes as they stand
+    (void)business::TFrmYHSSB::readSavedFile(path, kind == kStampAssessed ? business::TFrmYHSSB::SavedFile::Assessed
+                                                                          : business::TFrmYHSSB::SavedFile::Aggregated);
+}
+
 QString taxpayerOutFolder(const QString &qybh) {
     if (!common::isValidTaxpayerId(qybh)) return {};
     return programPath(QStringLiteral("OutFile/") + qybh);
@@ -308,9 +314,7 @@ bool TDeclarationPackage::fnbSetFileList(const QString &folder, const QString &k
     // period that is no date), stops the export with its name and why, and nothing of it goes out.
     const QString source = monthFile(folder, kind, monthText);
     try {
-        // dropped: the lines are only checked here; the member is the file's bytes as they stand
-        (void)business::TFrmYHSSB::readSavedFile(source, kind == kStampAssessed ? business::TFrmYHSSB::SavedFile::Assessed
-                                                                                : business::TFrmYHSSB::SavedFile::Aggregated);
+        checkStampTaxFile(source, kind);
     } catch (const qx::ReadError &e) {
         // caught: a damaged stamp-tax file stops the export, said with the file's name and its cause
         ui::dialogs().warn(db::failureText(e, kExportFailed));

@@ -64,6 +64,11 @@ std::vector<DeclarationRow> gridReturnRows(const QString &qybh, const BatchMonth
 // <program folder>/OutFile/<QYBH>; empty for an enterprise number that cannot name a folder.
 QString taxpayerOutFolder(const QString &qybh);
 
+// A month's stamp-tax file (`kind` "YHSHDXX", assessed, or "YHSHZXX", aggregated) travels in an
+// export only as the stamp-tax window reads it: one that is there and refused, or shorter than its
+// shape, raises qx::ReadError naming the file and the place it falls short.
+void checkStampTaxFile(const QString &path, const QString &kind);
+
 // ---- trans.dat
 // The grid-return kinds whose values the current export places, and those of the batch export.
 const QStringList &currentExportKinds();
