@@ -200,7 +200,6 @@ void TFrm_YYSSB::InitData() {
     BB->SetQRLine(c.start);
     BB->SetZRLine(c.end);
     RowCodes = c.rows;
-    HeldAmounts.clear();
     const QStringList names = Trans ? Trans->ESaleNames : QStringList();
     int count = 0;
     for (const QString &n : names)
@@ -237,7 +236,6 @@ bool TFrm_YYSSB::LoadData(const QString &fileName) {
         const QDate d = dateOfLine(lines.value(next++));
         if (d.isValid()) dtZR->setDate(d);
     }
-    HeldAmounts = lines.mid(next, 2 * MaxItems);
     tgBB->setRowCount(BB->GetSumRows().toInt());
     for (int r = 1; r <= tgBB->rowCount(); ++r) {
         const int i = next + 2 * (r - 1);
@@ -251,11 +249,10 @@ bool TFrm_YYSSB::SaveData(const QString &valueFile, const QString &codeFile) {
     if (tgBB->rowCount() == 0) return false;
     QStringList values, codes;
     periodLines(values, codes);
-    // A row the grid shows saves its cell ("0" when blank); one it does not show keeps what the
-    // file held, "0" when there was no file.
+    // A row the grid shows saves its cell; a blank cell and a row beyond the grid's rows (an item
+    // the taxpayer no longer has) save "0".
     auto amount = [this](int col, int row) {
-        if (row > tgBB->rowCount()) return HeldAmounts.value(2 * (row - 1) + col - 3, QStringLiteral("0"));
-        const QString t = cellText(col, row);
+        const QString t = row <= tgBB->rowCount() ? cellText(col, row) : QString();
         return t.trimmed().isEmpty() ? QStringLiteral("0") : t;
     };
     for (int r = 1; r <= MaxItems; ++r) {

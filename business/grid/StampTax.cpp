@@ -235,6 +235,13 @@ void TFrmYHSSB::PInitControl() {
     }
 }
 
+std::optional<RowLines> TFrmYHSSB::readSavedFile(const QString &path, SavedFile which) {
+    return readSavedRowLines(path, MaxItems, common::TYHSHDXMSCXXMain::FieldCount,
+                             which == SavedFile::Assessed ? common::TYHSHDXMSCXX::FieldCount
+                                                          : common::TYHSHZJNXMSCXX::FieldCount,
+                             kPeriodFields);
+}
+
 void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedFile) {
     // A saved line whose contract type or item the initialisation data no longer hold is left
     // out, and the operator is told which; the other lines load.
@@ -248,8 +255,7 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
         if (e.isValid()) dtZR->setDate(e);
     };
     if (!gbhdsbb->isHidden()) {
-        if (const std::optional<RowLines> lines = readSavedRowLines(assessedFile, MaxItems, common::TYHSHDXMSCXXMain::FieldCount,
-                                                                     common::TYHSHDXMSCXX::FieldCount, kPeriodFields);
+        if (const std::optional<RowLines> lines = readSavedFile(assessedFile, SavedFile::Assessed);
             lines && !lines->head.isEmpty()) {
             assessedRead = true;
             setPeriod(lines->head);
@@ -274,8 +280,7 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
             }
         }
     }
-    const std::optional<RowLines> hzLines = readSavedRowLines(aggregatedFile, MaxItems, common::TYHSHDXMSCXXMain::FieldCount,
-                                                              common::TYHSHZJNXMSCXX::FieldCount, kPeriodFields);
+    const std::optional<RowLines> hzLines = readSavedFile(aggregatedFile, SavedFile::Aggregated);
     if (hzLines && !hzLines->head.isEmpty()) {
         setPeriod(hzLines->head);
         const QStringList *hz = Trans->StampHZ;

@@ -67,15 +67,15 @@ TEST_F(SimpleReturns, BusinessTaxRowsComeFromTheItemsAndSaveNineRowsOfTwo) {
     shot(f, QStringLiteral("grid_business_tax"));
 }
 
-// The file keeps two amounts for each of nine rows: a save keeps those of the rows the grid does
-// not show (items the taxpayer no longer has) as the file held them, a text that is no number
-// included, and writes the rows it shows.
-TEST_F(SimpleReturns, BusinessTaxKeepsTheAmountsOfTheRowsItDoesNotShow) {
+// The file holds two amounts for each of nine rows. A file that held amounts for rows beyond the
+// taxpayer's items (items he no longer has) saves those rows as "0": the export would send them
+// under no item, and the window neither shows nor clears them. The rows shown keep their values,
+// the typed one and the loaded one.
+TEST_F(SimpleReturns, BusinessTaxSavesTheRowsBeyondItsItemsAsZero) {
     trans->SetQYLX(QStringLiteral("1"));
     trans->ESaleNames = {QStringLiteral("服务业"), QStringLiteral("建筑业"), QStringLiteral("////////")};
     QStringList held{QStringLiteral("20090501"), QStringLiteral("20090531")};
     for (int i = 1; i <= 18; ++i) held << QString::number(100 + i);
-    held[2 + 9] = QStringLiteral("1,5");   // row 5's deduction
     ASSERT_TRUE(QDir().mkpath(outDir()));
     writeOut(QStringLiteral("yyssb20095.dat"), held);
     auto *f = open<TFrm_YYSSB>();
@@ -85,8 +85,9 @@ TEST_F(SimpleReturns, BusinessTaxKeepsTheAmountsOfTheRowsItDoesNotShow) {
     dialogs.clear();
     f->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
-    QStringList saved = held;
-    saved[2] = QStringLiteral("7");
+    QStringList saved{QStringLiteral("20090501"), QStringLiteral("20090531"), QStringLiteral("7"), QStringLiteral("102"),
+                      QStringLiteral("103"), QStringLiteral("104")};
+    for (int i = 0; i < 14; ++i) saved << QStringLiteral("0");
     EXPECT_EQ(lines(out(QStringLiteral("yyssb20095.dat"))), saved);
 }
 

@@ -70,7 +70,7 @@ protected:
         writeOut(QStringLiteral("grsds.dat"), {QStringLiteral("12")});
         writeOut(QStringLiteral("fcs20243.dat"), {QStringLiteral("5")});
         writeOut(QStringLiteral("YHSHZXX20243.dat"), {QStringLiteral("#3301000001,20240301,20240331"),
-                                                      QStringLiteral("*1,印花税,0.0003")}, "\n");
+                                                      QStringLiteral("*1600010000,0.0003,1,100,,,0.03,0,0")}, "\n");
 
         declarationCheckHooks().checkCellData = [this](qx::common::TTrans &, int mode, int settlement, const QString &kind,
                                                        const QString &type, qx::cell::SheetOps &cell, QStringList &) {
@@ -294,6 +294,29 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
         {"a line-code file cut inside its last line",
          [this] { ASSERT_TRUE(qx::writeFileAtomic(outFolder + QStringLiteral("/yyssb.dat"), "12\r\n13\r\n999\r\n1")); },
          {QStringLiteral("文件“yyssb.dat”最后一行不完整，无法读取！\n原因：文件内容已损坏")}},
+        // A stamp-tax file the stamp-tax window would refuse: the export says which and why, and
+        // neither copies it nor marks the batch.
+        {"an assessed stamp-tax line cut by a field",
+         [this] {
+             trans.YHSSBFS = QStringLiteral("1");
+             writeOut(QStringLiteral("YHSHDXX20243.dat"),
+                      {QStringLiteral("#3301000001,20240301,20240331"),
+                       QStringLiteral("*01,0101,1000,0.8,800.00,0102,0,0.5,0.00,800.00,0.001,0.80,0")},
+                      "\n");
+         },
+         {QStringLiteral("文件“YHSHDXX20243.dat”第2行只有13项，少于应有的14项，无法读取！\n原因：文件内容已损坏")}},
+        {"an aggregated stamp-tax file without its head line",
+         [this] { writeOut(QStringLiteral("YHSHZXX20243.dat"), {QStringLiteral("*1600010000,0.0003,1,100,,,0.03,0,0")}, "\n"); },
+         {QStringLiteral("文件“YHSHZXX20243.dat”第1行第2项不是有效的日期，无法读取！\n原因：文件内容已损坏")}},
+        {"an empty aggregated stamp-tax file",
+         [this] { ASSERT_TRUE(qx::writeFileAtomic(outFolder + QStringLiteral("/YHSHZXX20243.dat"), QByteArray())); },
+         {QStringLiteral("文件“YHSHZXX20243.dat”无法读取！\n原因：文件是空的")}},
+        {"an aggregated stamp-tax file cut inside its last line",
+         [this] {
+             ASSERT_TRUE(qx::writeFileAtomic(outFolder + QStringLiteral("/YHSHZXX20243.dat"),
+                                             "#3301000001,20240301,20240331\n*1600010000,0.0003,1,10"));
+         },
+         {QStringLiteral("文件“YHSHZXX20243.dat”最后一行不完整，无法读取！\n原因：文件内容已损坏")}},
         {"file name breaks the index line",
          [this] { execMain(QStringLiteral("update D_TAXKIND set UPLOADFILE='a,b.dat' where DT_ID='000000000000102'")); },
          {QStringLiteral("导出失败")}},

@@ -214,6 +214,29 @@ TEST_F(BatchExportTest, AReturnsFileThatCannotBeReadStopsTheExportWithItsCause) 
     EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
 }
 
+// The batch's stamp-tax file goes out only as the stamp-tax window reads it: one cut inside its
+// last line stops the export with its name and why, nothing marked and no container; made whole,
+// it travels byte for byte and the batch is marked.
+TEST_F(BatchExportTest, ADamagedStampTaxFileStopsTheExportAndAWholeOneTravelsAsItIs) {
+    const QByteArray whole("#3301000001,20240301,20240331\n*1600010000,0.0003,1,100,,,0.03,0,0\n");
+    ASSERT_TRUE(qx::writeFileAtomic(outFolder + QStringLiteral("/YHSHZXX20243.dat"), whole.left(whole.size() - 6)));
+    form->btnSearchClick();
+    selectBatch(batchId());
+    dialogs.clear();
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("文件“YHSHZXX20243.dat”最后一行不完整，无法读取！\n原因：文件内容已损坏")});
+    EXPECT_FALSE(QFile::exists(drg()));
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+
+    ASSERT_TRUE(qx::writeFileAtomic(outFolder + QStringLiteral("/YHSHZXX20243.dat"), whole));
+    dialogs.clear();
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功")});
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
+    EXPECT_EQ(unpacked().at(QStringLiteral("YHSHZXX.dat")), whole);
+}
+
 TEST_F(BatchExportTest, WithoutABatchOrAFolderNothingIsExported) {
     form->dtpBegin->setDate(QDate(2030, 1, 1));
     form->dtpEnd->setDate(QDate(2030, 1, 31));

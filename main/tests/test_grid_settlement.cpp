@@ -406,8 +406,10 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
     write(QStringLiteral("qysds.dat"), "60\r\n");
     // A month's copy is carried whole whatever its size: this one is larger than a file read for
     // a single line may be.
-    QByteArray stamps;
-    for (int i = 0; stamps.size() <= 100 * 1024; ++i) stamps += "stamp line " + QByteArray::number(i) + "\r\n";
+    QByteArray stamps = "#" + qybh().toLatin1() + ",20090501,20090531\n";
+    for (int i = 0; stamps.size() <= 100 * 1024; ++i)
+        stamps += "*01,0101,1000." + QByteArray::number(i) + ",0.5,500,0201,2000,0.25,500,1000,0.0003,0.3,0,0.3" +
+                  QByteArray(60, ' ') + "\n";
     write(QStringLiteral("YHSHDXX20095.dat"), stamps);
     {
         // A return's file that cannot be read: said with its cause, and the values read before go.
@@ -453,6 +455,20 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
     QFile stampCopy(out + QStringLiteral("/YHSHDXX.dat"));
     ASSERT_TRUE(stampCopy.open(QIODevice::ReadOnly));
     EXPECT_EQ(stampCopy.readAll(), stamps);
+
+    // A stamp-tax file the stamp-tax window would refuse does not travel: said with its name and
+    // where it falls short, and no container is written.
+    ASSERT_TRUE(QFile::remove(target + QStringLiteral("/trans.drg")));
+    QByteArray cut = stamps;
+    cut.truncate(cut.indexOf("\n*01", 10) + 1);
+    cut += "*01,0101,1000,0.5,500,0201,2000,0.25,500,1000,0.0003,0.3,0\n";
+    write(QStringLiteral("YHSHDXX20095.dat"), cut);
+    dialogs.clear();
+    dialog.btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral(
+                                      "文件“YHSHDXX20095.dat”第2行只有13项，少于应有的14项，无法读取！\n原因：文件内容已损坏")});
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/trans.drg")));
+    write(QStringLiteral("YHSHDXX20095.dat"), stamps);
 
     // The container, then the branch table's copy, refused by the disk: each said with its cause.
     for (const auto &[part, shown] : {std::pair{"trans.drg", "导出失败\n原因：磁盘空间不足"},

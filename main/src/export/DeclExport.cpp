@@ -1,6 +1,7 @@
 #include "qx/main/DeclExport.h"
 #include "qx/business/CheckCell.h"
 #include "qx/business/GridSupport.h"
+#include "qx/business/StampTax.h"
 #include "qx/main/BatchContainer.h"
 
 #include "qx/FileUtil.h"
@@ -177,6 +178,12 @@ std::vector<DeclarationRow> gridReturnRows(const QString &qybh, const BatchMonth
     return rows;
 }
 
+void checkStampTaxFile(const QString &path, const QString &kind) {
+    // dropped: the lines are only checked here; the member is the file's bytes as they stand
+    (void)business::TFrmYHSSB::readSavedFile(path, kind == kStampAssessed ? business::TFrmYHSSB::SavedFile::Assessed
+                                                                          : business::TFrmYHSSB::SavedFile::Aggregated);
+}
+
 QString taxpayerOutFolder(const QString &qybh) {
     if (!common::isValidTaxpayerId(qybh)) return {};
     return programPath(QStringLiteral("OutFile/") + qybh);
@@ -302,10 +309,21 @@ bool TDeclarationPackage::fnbSetFileList(const QString &folder, const QString &k
     files << member;
     if (!TTrans::DeleteExistFile(member))
         ui::dialogs().warn(qx::withCause(QStringLiteral("删除文件") + kind + QStringLiteral("错误"), qx::lastWriteCause()));
+    // The month's file travels only as the stamp-tax window reads it: one that is there and
+    // refused, or shorter than its shape (empty, cut inside a line, a line or a field missing, a
+    // period that is no date), stops the export with its name and why, and nothing of it goes out.
+    const QString source = monthFile(folder, kind, monthText);
+    try {
+        checkStampTaxFile(source, kind);
+    } catch (const qx::ReadError &e) {
+        // caught: a damaged stamp-tax file stops the export, said with the file's name and its cause
+        ui::dialogs().warn(db::failureText(e, kExportFailed));
+        return false;
+    }
     // The copy replaces the member in one step; a failed copy would leave an older month's file
     // to travel in its place, so it stops the export.
     QByteArray bytes;
-    if (!readFile(monthFile(folder, kind, monthText), bounds::StagedFile, bytes) || !writeFileAtomic(member, bytes)) {
+    if (!readFile(source, bounds::StagedFile, bytes) || !writeFileAtomic(member, bytes)) {
         ui::dialogs().warn(qx::withCause(kind + QStringLiteral("导出失败"), qx::lastWriteCause()));
         return false;
     }

@@ -121,6 +121,14 @@ QString writeOlderDeclarationExport(const QStringList &values, const common::TTr
     auto copy = [&](const QString &kind) -> QString {
         QByteArray bytes;
         const QString member = work.filePath(kind + QStringLiteral(".dat"));
+        if (kind != kBranchTable) {
+            try {
+                checkStampTaxFile(monthFilePath(source, kind, monthText), kind);
+            } catch (const ReadError &e) {
+                // caught: a damaged stamp-tax file stops the export, said with the file's name and its cause
+                return db::failureText(e, failed);
+            }
+        }
         if (!readFile(monthFilePath(source, kind, monthText), bounds::StagedFile, bytes) || !writeFileAtomic(member, bytes))
             return failedWith(kind == kBranchTable ? QStringLiteral("汇总纳税分支机构企业所得税分配表导出失败")
                                                    : kind + QStringLiteral("导出失败"));

@@ -98,9 +98,6 @@ public:
     void btnSaveClick() override;
 
     std::array<QString, 18> RowCodes;
-    // The amounts the value file held, two a row for the nine rows, as LoadData read them: a save
-    // writes them for the rows the grid does not show, so that no value of the file is dropped.
-    QStringList HeldAmounts;
 };
 
 // The forms of the units; nothing assigns them.

@@ -8,6 +8,7 @@
 // Declaration method (TTrans::GetYHSSBFS): "2" no return may be filed, "0" aggregated levy only,
 // "1" aggregated and assessed levy.
 #include "qx/Decimal.h"
+#include "qx/business/GridSupport.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,14 @@ public:
     // "1600050000".
     static Decimal aggregatedTax(const QString &itemCode, const Decimal &rate, const Decimal &contracts,
                                  const Decimal &amount);
+
+    // The two files of the return, read as the window reads them when it opens: the head line
+    // (enterprise number, period start and end as "yyyymmdd") and at most MaxItems rows, each of
+    // the assessed (14) or the aggregated (9) fields. Nothing when there is no such file; one that
+    // is there and refused, or shorter than that shape, raises qx::ReadError naming the file and
+    // the cause (readSavedRowLines). Whoever hands a saved file on reads it through this check.
+    enum class SavedFile { Assessed, Aggregated };
+    [[nodiscard]] static std::optional<RowLines> readSavedFile(const QString &path, SavedFile which);
 
     // ---- handlers and methods
     void FormActivate();

@@ -64,6 +64,11 @@ std::vector<DeclarationRow> gridReturnRows(const QString &qybh, const BatchMonth
 // <program folder>/OutFile/<QYBH>; empty for an enterprise number that cannot name a folder.
 QString taxpayerOutFolder(const QString &qybh);
 
+// A month's stamp-tax file (`kind` "YHSHDXX", assessed, or "YHSHZXX", aggregated) travels in an
+// export only as the stamp-tax window reads it: one that is there and refused, or shorter than its
+// shape, raises qx::ReadError naming the file and the place it falls short.
+void checkStampTaxFile(const QString &path, const QString &kind);
+
 // ---- trans.dat
 // The grid-return kinds whose values the current export places, and those of the batch export.
 const QStringList &currentExportKinds();
@@ -112,6 +117,9 @@ public:
     bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
 
 private:
+    // Lists the stamp-tax member <kind>.dat and copies the month's file onto it byte for byte,
+    // after reading that file through the stamp-tax window's own shape check; false, said with the
+    // file's name and cause, when the file is refused or the copy fails.
     bool fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText);
 
     common::TTrans &trans_;
