@@ -74,6 +74,13 @@ qint64 pragmaNumber(sqlite3 *db, const char *pragma) {
     return value;
 }
 
+// Closes `db` after its opening was refused, leaving its files as the opening found them: the
+// library's closing would otherwise copy the pages of a log into the database it refused.
+void closeUntouched(sqlite3 *db) {
+    const detail::WritesRefused refused;
+    sqlite3_close(db);
+}
+
 // Refuses, closing `db`, the database file at `path` that does not hold exactly the pages the
 // database counts: one cut inside a page, or padded past its last one, whose first read went well
 // and whose lost or foreign bytes the library would only find when a read reaches them, after
@@ -81,8 +88,10 @@ qint64 pragmaNumber(sqlite3 *db, const char *pragma) {
 // file's length where that claim is not kept); the page size is the header's for a plain file,
 // the one the file is keyed with for a ciphered one. Called after the first read, by which a hot
 // journal was played back and the file has the length of its last commit again; both are read
-// under one read lock, so that no commit of another connection comes between them.
-void refuseCutOrPadded(sqlite3 *db, const QString &path) {
+// under one read lock, so that no commit of another connection comes between them. A database in
+// WAL (`inLog`) keeps the pages of its last commits in its log, beyond its file's end: its file
+// is only to hold whole pages.
+void refuseCutOrPadded(sqlite3 *db, const QString &path, bool inLog = false) {
     const qint64 pageSize = pragmaNumber(db, "PRAGMA page_size");
     sqlite3_stmt *st = nullptr;
     detail::beginStatement();
@@ -104,17 +113,65 @@ void refuseCutOrPadded(sqlite3 *db, const QString &path) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW) {
         const QString msg = lastMessage(db);
         const int why = systemErrno(db);
-        sqlite3_close(db);
+        closeUntouched(db);
         throw Error(QStringLiteral("cannot measure database %1: %2").arg(path, msg), rc, why);
     }
-    if (pageSize > 0 && pages >= 0 && size % pageSize == 0 && pages * pageSize == size) return;
-    sqlite3_close(db);
-    throw Error::ofFile(QStringLiteral("database file %1 holds %2 bytes, not the %3 pages of %4 bytes it counts")
+    if (pageSize > 0 && pages >= 0 && size % pageSize == 0 && (inLog || pages * pageSize == size)) return;
+    closeUntouched(db);
+    throw Error::ofFile(QStringLiteral("database file %1 holds %2 bytes, not the %3 pages of %4 bytes it counts%5")
                             .arg(path)
                             .arg(size)
                             .arg(pages)
-                            .arg(pageSize),
+                            .arg(pageSize)
+                            .arg(inLog ? QStringLiteral(" (whole pages, some in its log)") : QString()),
                         SQLITE_CORRUPT, qx::WriteCause::Damaged);
+}
+
+std::atomic<int> gQuickChecks{0};
+
+// Refuses, closing `db` with its files as they are, the database at `path` the library's quick
+// check finds damaged: a page lost from a file in WAL that its log does not hold, or one a hot
+// journal's playback gave back as nothing. Such a file counts its pages right, and the program
+// would write into it before a read found the hole. The check reads every page: it is made only
+// on a file that did not come from a commit of the program's (found in WAL, or played back).
+void refuseDamaged(sqlite3 *db, const QString &path) {
+    ++gQuickChecks;
+    sqlite3_stmt *st = nullptr;
+    detail::beginStatement();
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const QString verdict =
+        rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : lastMessage(db);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_ROW && verdict == QLatin1String("ok")) return;
+    const int why = systemErrno(db);
+    closeUntouched(db);
+    if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+        throw Error::ofFile(QStringLiteral("database file %1 is damaged: %2").arg(path, verdict), SQLITE_CORRUPT,
+                            qx::WriteCause::Damaged);
+    throw Error(QStringLiteral("cannot check database %1: %2").arg(path, verdict), rc, why);
+}
+
+// The journal the database of `db` is in, as the library says it (empty when it says none).
+QString journalModeOf(sqlite3 *db) {
+    QString mode;
+    sqlite3_stmt *st = nullptr;
+    detail::beginStatement();
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return mode;
+}
+
+// Sets how the connection `db` to `path` locks its file; one it cannot set fails the opening.
+void setLockingMode(sqlite3 *db, const QString &path, const char *mode) {
+    detail::beginStatement();
+    const int rc = sqlite3_exec(db, (QByteArray("PRAGMA locking_mode=") + mode).constData(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    const QString msg = lastMessage(db);
+    const int why = systemErrno(db);
+    closeUntouched(db);
+    throw Error(QStringLiteral("cannot set how %1 is locked: %2").arg(path, msg), rc, why);
 }
 
 QString stripColon(const QString &name) {
@@ -375,6 +432,8 @@ QByteArray keyingOf(sqlite3 *db, const QString &path, const QByteArray &pass) {
 
 int keysDerived() { return gKeysDerived.load(); }
 
+int databasesCheckedWhole() { return gQuickChecks.load(); }
+
 namespace {
 // The refusal of a database that is not at `path`: a folder that is gone names its cause, as does a
 // file missing from its folder.
@@ -447,23 +506,49 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
             sqlite3_exec(db, QByteArray("PRAGMA kdf_iter=" + QByteArray::number(rounds)).constData(), nullptr, nullptr,
                          nullptr);
     }
+    const bool inFile = file.isFile();
+    // A log no program has open (left by a program that stopped, or copied with its database) is
+    // read without the shared memory the library would make beside it for other connections: the
+    // opening takes the file for itself until it is back in its rollback journal, and a refused
+    // one leaves nothing behind. (A log without a file of shared memory has no connection on it.)
+    const bool logAlone = inFile && QFileInfo::exists(path + QStringLiteral("-wal")) &&
+                          !QFileInfo::exists(path + QStringLiteral("-shm"));
+    if (logAlone) setLockingMode(db, path, "EXCLUSIVE");
     // Reading the schema proves the key: a wrong key or a foreign file fails here, before any write.
     detail::beginStatement();
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // What the first read wrote into the file is the playback of a journal a commit left behind.
+    const bool playedBack = detail::databaseWritten();
     if (rc != SQLITE_OK) {
-        sqlite3_close(db);
+        closeUntouched(db);
         if (rc == SQLITE_NOTADB)
             throw Error::ofFile(QStringLiteral("wrong password, or not a database: %1").arg(path), rc,
                                 whyKeyOpensNoDatabase(path));
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
-    // A file cut short or padded is refused before anything is written into it. A database in WAL
-    // keeps pages in its log until it is back in its rollback journal: it is measured then.
-    const bool inFile = file.isFile();
-    const bool inLog = inFile && QFileInfo::exists(path + QStringLiteral("-wal"));
-    if (inFile && !inLog) refuseCutOrPadded(db, path);
+    // A file cut short or padded, or one whose pages are not all there, is refused before
+    // anything is written into it, in WAL as in the rollback journal. A file the program did not
+    // leave as its last commit made it (found in WAL, which the program never writes, or just
+    // played back from a journal) is read whole by the library's check first; any other opening
+    // is spared that read of every page.
+    const bool inLog = inFile && journalModeOf(db) == QLatin1String("wal");
+    if (inFile) refuseCutOrPadded(db, path, inLog);
+    if (inLog || playedBack) refuseDamaged(db, path);
     keepRollbackJournal(db, path);
     if (inLog) refuseCutOrPadded(db, path);
+    if (logAlone) {
+        // Back in its rollback journal, the file is shared again: the lock is let go at the next
+        // read.
+        setLockingMode(db, path, "NORMAL");
+        detail::beginStatement();
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = lastMessage(db);
+            const int why = systemErrno(db);
+            sqlite3_close(db);
+            throw Error(QStringLiteral("cannot read database %1: %2").arg(path, msg), rc, why);
+        }
+    }
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
     // A commit in the rollback journal is the journal's removal: the folder is synced after it, so
     // that a commit is on the disk before anything that follows it (a word said, a file renamed,

@@ -37,6 +37,7 @@ struct LayerFile {
     sqlite3_file *real;
     const char *name;     // valid until the file is closed
     bool syncsFolder;     // a journal made by its opening: its first sync writes the folder too
+    bool database;        // a database file itself, no journal or log of one
 };
 
 // Tells a test's model of the disk what a file call changed (nothing when no model watches).
@@ -64,8 +65,17 @@ struct StatementFiles {
     // The rollback journal the statement last opened is one it found (left by a commit another
     // connection did not end, which the statement rolls back), not one its own commit made.
     bool journalFound = false;
+    bool databaseWritten = false;  // the statement wrote into a database file itself
 };
 thread_local StatementFiles tStatement;
+// Writes into files are refused on this thread (WritesRefused).
+thread_local bool tWritesRefused = false;
+
+// The answer to a write, a cut or an extension while writes are refused: a medium that is read-only.
+int refusedWrite(int code) {
+    errno = EROFS;
+    return code;
+}
 // The fault-injection hook is asked about the sync of a folder after a commit removed its journal.
 thread_local bool tCommitsFolderSync = false;
 
@@ -116,13 +126,25 @@ int fileRead(sqlite3_file *f, void *buffer, int n, sqlite3_int64 offset) {
 LayerFile *own(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
 
 int fileWrite(sqlite3_file *f, const void *buffer, int n, sqlite3_int64 offset) {
-    const int rc = noted([&] { return inner(f)->pMethods->xWrite(inner(f), buffer, n, offset); });
-    if (rc == SQLITE_OK) told(qx::FileCall::Write, own(f)->name, offset, buffer, n);
+    const int rc = noted([&] {
+        if (tWritesRefused) return refusedWrite(SQLITE_IOERR_WRITE);
+        return inner(f)->pMethods->xWrite(inner(f), buffer, n, offset);
+    });
+    if (rc == SQLITE_OK) {
+        told(qx::FileCall::Write, own(f)->name, offset, buffer, n);
+        if (own(f)->database) tStatement.databaseWritten = true;
+    }
     return rc;
 }
 int fileTruncate(sqlite3_file *f, sqlite3_int64 size) {
-    const int rc = noted([&] { return inner(f)->pMethods->xTruncate(inner(f), size); });
-    if (rc == SQLITE_OK) told(qx::FileCall::Truncate, own(f)->name, size);
+    const int rc = noted([&] {
+        if (tWritesRefused) return refusedWrite(SQLITE_IOERR_TRUNCATE);
+        return inner(f)->pMethods->xTruncate(inner(f), size);
+    });
+    if (rc == SQLITE_OK) {
+        told(qx::FileCall::Truncate, own(f)->name, size);
+        if (own(f)->database) tStatement.databaseWritten = true;
+    }
     return rc;
 }
 int fileSync(sqlite3_file *f, int flags) {
@@ -147,7 +169,11 @@ int fileUnlock(sqlite3_file *f, int level) {
 int fileCheckReservedLock(sqlite3_file *f, int *out) {
     return noted([&] { return inner(f)->pMethods->xCheckReservedLock(inner(f), out); });
 }
-int fileControl(sqlite3_file *f, int op, void *arg) { return inner(f)->pMethods->xFileControl(inner(f), op, arg); }
+int fileControl(sqlite3_file *f, int op, void *arg) {
+    // A hint of the size a file is about to reach may extend it: a write like any other.
+    if (tWritesRefused && op == SQLITE_FCNTL_SIZE_HINT) return refusedWrite(SQLITE_IOERR_TRUNCATE);
+    return inner(f)->pMethods->xFileControl(inner(f), op, arg);
+}
 int fileSectorSize(sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
 int fileDeviceCharacteristics(sqlite3_file *f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); }
 int fileShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **out) {
@@ -205,6 +231,7 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     file->name = name;
     constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_MASTER_JOURNAL | SQLITE_OPEN_WAL;
     file->syncsFolder = (flags & SQLITE_OPEN_CREATE) && (flags & kJournals);
+    file->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     const bool isNew = name && qx::fileCallsObserved() && ::access(name, F_OK) != 0;
     const bool failedBefore = tStatement.failed;
     const int rc = noted([&] { return real->xOpen(real, name, file->real, flags, outFlags); });
@@ -367,6 +394,11 @@ bool firstFailure(int *systemError) {
 bool superJournalRemoved() { return tStatement.superRemoved; }
 
 bool journalRemoved() { return tStatement.journalRemoved; }
+
+bool databaseWritten() { return tStatement.databaseWritten; }
+
+WritesRefused::WritesRefused() { tWritesRefused = true; }
+WritesRefused::~WritesRefused() { tWritesRefused = false; }
 
 FolderSyncEndsACommit::FolderSyncEndsACommit() { tCommitsFolderSync = true; }
 FolderSyncEndsACommit::~FolderSyncEndsACommit() { tCommitsFolderSync = false; }

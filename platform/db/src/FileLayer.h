@@ -28,6 +28,19 @@ bool superJournalRemoved();
 // Whether the statement's commit removed the rollback journal of its database: from that moment the
 // database holds the commit, whatever the statement answers afterwards.
 bool journalRemoved();
+// Whether the statement wrote into a database file itself (not into a journal or a log): at an
+// opening's first read, the playback of a journal a commit left behind.
+bool databaseWritten();
+// For its life, every write of this thread into a file (and every cut or extension of one) is
+// refused, as a read-only medium refuses it: a connection closed under it leaves its files as
+// they are (the library's own closing would copy a log's pages into the database).
+class WritesRefused {
+public:
+    WritesRefused();
+    ~WritesRefused();
+    WritesRefused(const WritesRefused &) = delete;
+    WritesRefused &operator=(const WritesRefused &) = delete;
+};
 // For its life, the sync of a folder the fault-injection hook is asked about ends a commit (see
 // qx::db::folderSyncEndsACommit): a staged file's rename that puts a committed save's file in place.
 class FolderSyncEndsACommit {

@@ -790,3 +790,51 @@ TEST_F(DbEdgesTest, ARefusalOfTheProgramsOwnIsSaidWithItsOwnWords) {
     EXPECT_EQ(causeName(qx::lastWriteCause()).toStdString(), data.toStdString());
     qx::clearLastWriteCause();
 }
+
+// A journal a commit left over a file that lost its last page: the playback gives the file back
+// its length with nothing in that page, and the library's whole read of it finds the hole, so the
+// opening is refused as damaged instead of opened to be written into. The same journal over the
+// file as the commit left it opens with the state before the commit. Only such an opening reads
+// the file whole; one of a file the last commit left does not.
+TEST_F(DbEdgesTest, AFilePlayedBackFromItsJournalIsReadWholeBeforeItOpens) {
+    {
+        Connection grown;
+        grown.open(path, QStringLiteral("secret"));
+        grown.execScript(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 40) "
+                                        "INSERT INTO T SELECT hex(randomblob(400)) FROM c;"));
+    }
+    const qint64 page = pageSizeOf(path);
+    ASSERT_GT(page, 0);
+    // The commit changes the first row only: its journal holds the pages before it, not the last.
+    runLeavingItsJournal(path, [](Connection &c) { c.execScript(QStringLiteral("UPDATE T SET V = 'new' WHERE V = 'old'")); });
+    const QString journal = path + QStringLiteral("-journal");
+    const QByteArray left = fileBytes(path), journalBytes = fileBytes(journal);
+    ASSERT_FALSE(journalBytes.isEmpty());
+    ASSERT_EQ(left.size() % page, 0);
+    const auto leave = [&](const QByteArray &file) {
+        ASSERT_FALSE(writeFile(QStringLiteral("t.db"), file).isEmpty());
+        ASSERT_FALSE(writeFile(QStringLiteral("t.db-journal"), journalBytes).isEmpty());
+    };
+    const auto firstRow = [&] {
+        Connection c;
+        c.open(path, QStringLiteral("secret"));
+        return Query(c, QStringLiteral("select V from T order by rowid limit 1")).scalar().toString();
+    };
+    int checked = databasesCheckedWhole();
+    leave(left.left(left.size() - page));
+    Connection damaged;
+    try {
+        damaged.open(path, QStringLiteral("secret"));
+        ADD_FAILURE() << "a file played back with a page missing was opened";
+    } catch (const Error &e) {
+        EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
+    }
+    EXPECT_FALSE(damaged.isOpen());
+    EXPECT_EQ(databasesCheckedWhole(), ++checked);
+    leave(left);
+    EXPECT_EQ(firstRow(), QStringLiteral("old"));
+    EXPECT_EQ(databasesCheckedWhole(), ++checked);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(firstRow(), QStringLiteral("old"));
+    EXPECT_EQ(databasesCheckedWhole(), checked);
+}

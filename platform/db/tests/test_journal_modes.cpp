@@ -5,6 +5,8 @@
 // committing a column it updates whole, the other reading it, in each journal mode.
 #include "qx/db/Db.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sys/wait.h>
@@ -358,4 +361,129 @@ TEST_F(JournalModeTest, AReaderNeverSeesPagesOlderThanTheFileInEitherJournal) {
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
     }
+}
+
+namespace {
+
+// Each file of a folder by name, with its size and the digest of its bytes.
+std::string folderHeld(const QString &folder) {
+    std::string held;
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile file(f.filePath());
+        const QByteArray digest = file.open(QIODevice::ReadOnly)
+                                      ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex()
+                                      : QByteArray("<unreadable>");
+        held += QStringLiteral("%1 (%2 bytes, %3); ").arg(f.fileName()).arg(f.size()).arg(QLatin1String(digest)).toStdString();
+    }
+    return held;
+}
+
+bool writeBytes(const QString &file, const QByteArray &bytes) {
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray heldBytes(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A database found in WAL, with its log beside it or without, is measured before it is taken back
+// into the rollback journal (which writes into it): one cut inside a page or by a whole page, or
+// padded by a byte, is refused as damaged, and the folder holds the same files with the same
+// bytes afterwards; a file in the rollback journal likewise. The log holds a commit of the first
+// row only: the page cut from the file's end is in neither.
+TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAsInTheRollbackJournal) {
+    const QByteArray rollback = heldBytes(path);
+    qint64 page = 0;
+    {
+        Connection probe;
+        probe.open(path, kKey);
+        page = Query(probe, QStringLiteral("PRAGMA page_size")).scalar().toLongLong();
+    }
+    ASSERT_GT(page, 500);
+    QByteArray walFile, walAlone, log;
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
+        // As a program that stopped there leaves it: the commit in the log alone.
+        walFile = heldBytes(path);
+        log = heldBytes(path + QStringLiteral("-wal"));
+    }
+    walAlone = heldBytes(path);  // the log taken into the file as the tool closed
+    ASSERT_FALSE(log.isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    ASSERT_EQ(rollback.size() % page, 0);
+    ASSERT_EQ(walFile.size() % page, 0);
+    const struct {
+        const char *name;
+        QByteArray file;
+        QByteArray log;  // beside it, when not empty
+    } kinds[] = {{"WAL with its log", walFile, log}, {"WAL without its log", walAlone, {}}, {"rollback journal", rollback, {}}};
+    const struct {
+        const char *name;
+        std::function<QByteArray(const QByteArray &)> damage;
+    } damages[] = {
+        {"cut by 500 bytes", [](const QByteArray &b) { return b.left(b.size() - 500); }},
+        {"cut by one page", [&](const QByteArray &b) { return b.left(b.size() - page); }},
+        {"padded by one byte", [](const QByteArray &b) { return b + QByteArray(1, '\0'); }},
+    };
+    int n = 0;
+    for (const auto &kind : kinds) {
+        for (const auto &damage : damages) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + damage.name);
+            const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString file = folder + QStringLiteral("/t.db");
+            ASSERT_TRUE(writeBytes(file, damage.damage(kind.file)));
+            if (!kind.log.isEmpty()) {
+                ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), kind.log));
+            }
+            const auto before = folderHeld(folder);
+            Connection c;
+            try {
+                c.open(file, kKey);
+                ADD_FAILURE() << "a damaged database was opened";
+            } catch (const Error &e) {
+                EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
+            }
+            EXPECT_FALSE(c.isOpen());
+            EXPECT_EQ(folderHeld(folder), before) << "the folder of the refused database changed";
+        }
+    }
+}
+
+// A whole database found in WAL with its log beside it and no program on it is opened as one
+// without its log is: the log's commits taken into the file, back in its rollback journal, no log
+// or shared memory left, and the file shared again with other programs while it is open. Read
+// whole once for each such opening; an opening of a file the program's commits left is not.
+TEST_F(JournalModeTest, AWholeDatabaseFoundInWalIsOpenedInItsRollbackJournalAndOnlyItIsReadWhole) {
+    const QString copy = dir.filePath(QStringLiteral("copy.db"));
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_EQ(tool.exec("UPDATE T SET V = 6"), "");
+        ASSERT_TRUE(writeBytes(copy, heldBytes(path)));
+        ASSERT_TRUE(writeBytes(copy + QStringLiteral("-wal"), heldBytes(path + QStringLiteral("-wal"))));
+    }
+    const int checked = databasesCheckedWhole();
+    {
+        Connection c;
+        c.open(copy, kKey);
+        EXPECT_EQ(databasesCheckedWhole(), checked + 1);
+        EXPECT_EQ(Query(c, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("delete"));
+        EXPECT_EQ(Query(c, QStringLiteral("select min(V) || ',' || max(V) from T")).scalar().toString(), QStringLiteral("6,6"));
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-shm")));
+        ToolConnection other(copy);
+        sqlite3_busy_timeout(other.db, 0);
+        EXPECT_EQ(other.exec("UPDATE T SET V = 7"), "");
+        EXPECT_EQ(Query(c, QStringLiteral("select max(V) from T")).scalar().toInt(), 7);
+    }
+    Connection again;
+    again.open(copy, kKey);
+    EXPECT_EQ(databasesCheckedWhole(), checked + 1);
 }

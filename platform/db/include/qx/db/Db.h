@@ -88,6 +88,10 @@ void setStatementFaultHook(std::function<StatementFault(const QString &sql, bool
 // two databases), or of a folder after a committed save's staged file took its target's place
 // there: the commit is made whatever that sync answers.
 bool folderSyncEndsACommit();
+// The openings so far in the process that had the library read a database whole to find it
+// undamaged: one of a file found in WAL or played back from a journal a commit left, never one of
+// a file as the program's last commit left it.
+int databasesCheckedWhole();
 
 struct Joint;
 
