@@ -4,6 +4,8 @@
 #include "LibraryContext.h"
 #include "Ossl.h"
 #include "qx/Base64.h"
+#include "qx/FileUtil.h"
+#include "qx/ReadBounds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -225,15 +227,23 @@ int Engine::openCertificate(const char *fileName, const QByteArray &password, Ce
     if (!open_) return ErrEngine;
     const QString path = folder_ + QLatin1Char('/') + QLatin1String(fileName);
     if (!QFileInfo(path).isFile()) return ErrCertificate;
+    // The file is read through the file layer within the bound of a certificate file: one past it
+    // is refused on its size before a byte is read, with TooLarge left in lastWriteCause(), as a
+    // file the system will not read leaves its cause there. OpenSSL, given the path, would read as
+    // much as the file's own length fields claim.
+    QByteArray bytes;
+    if (!qx::readFile(path, qx::bounds::CertificateFile, bytes)) return ErrCertificate;
 
     // The file may be a certificate (DER or PEM) or a PKCS #12 container with its key; the
-    // store reads either and asks for the password only when the container needs one.
+    // store reads either from memory as the file's loader reads it from the disk, and asks for
+    // the password only when the container needs one.
     Owned<UI_METHOD> ui(UI_UTIL_wrap_read_pem_callback(&passwordCallback, 0));
     if (!ui) return ErrCertificate;
-    const QByteArray location = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    Owned<BIO> source(readBio(bytes));
+    if (!source) return ErrCertificate;
     QByteArray pw = password;
-    Owned<OSSL_STORE_CTX> store(OSSL_STORE_open_ex(location.constData(), libraryContext(), nullptr, ui.get(), &pw,
-                                                   nullptr, nullptr, nullptr));
+    Owned<OSSL_STORE_CTX> store(OSSL_STORE_attach(source.get(), "file", libraryContext(), nullptr, ui.get(), &pw,
+                                                  nullptr, nullptr, nullptr));
     if (!store) return ErrCertificate;
     Owned<X509> x509;
     Owned<EVP_PKEY> pkey;

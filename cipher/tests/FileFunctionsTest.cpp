@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 using namespace cipher_test;
@@ -167,6 +168,38 @@ TEST_F(CipherTest, CertificateProblemsAnswerTheirCodeAndLeaveTheOutputAlone) {
     EXPECT_EQ(Encrypt(path("plain"), path("out")), QXCIPHER_ENGINE);
 
     EXPECT_EQ(readAll(path("out")), "previous");
+}
+
+// A certificate file is read within its bound and handed to OpenSSL as bytes: the same file, in
+// each form the store reads (a DER or PEM certificate, a PKCS #12 container of the key), opens at
+// exactly the bound and is refused on its size one byte past it, with the file layer's cause left
+// for the caller's words. The padding (zeros; line ends after PEM) is no part of what is read.
+TEST_F(CipherTest, ACertificateFileOpensAtItsBoundAndIsRefusedOnItsSizeOnePast) {
+    write(path("plain"), "content");
+    ASSERT_EQ(Encrypt(path("plain"), path("env")), QXCIPHER_OK);
+    const QByteArray der = readAll(path("client.cer"));
+    const QByteArray pem = "-----BEGIN CERTIFICATE-----\n" + base64Lines(der, 64, "\n") + "-----END CERTIFICATE-----\n";
+    const struct {
+        const char *what, *file;
+        QByteArray bytes;
+        char pad;
+        std::function<int()> use;
+    } cases[] = {
+        {"client.cer, DER", "client.cer", der, '\0', [&] { return Encrypt(path("plain"), path("out")); }},
+        {"client.cer, PEM", "client.cer", pem, '\n', [&] { return Encrypt(path("plain"), path("out")); }},
+        {"server.pfx", "server.pfx", readAll(path("server.pfx")), '\0', [&] { return Decrypt(path("env"), path("out")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.bytes.size(), qx::bounds::CertificateFile);
+        write(path(c.file), c.bytes + QByteArray(qx::bounds::CertificateFile - c.bytes.size(), c.pad));
+        qx::clearLastWriteCause();
+        EXPECT_EQ(c.use(), QXCIPHER_OK);
+        ASSERT_TRUE(QFile::resize(QFile::decodeName(path(c.file).bytes), qx::bounds::CertificateFile + 1));
+        EXPECT_EQ(c.use(), QXCIPHER_CERTIFICATE);
+        EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        write(path(c.file), c.bytes);
+    }
 }
 
 TEST_F(CipherTest, VerifySignAcceptsTheSignedTextWithOrWithoutLineBreaks) {

@@ -2,6 +2,7 @@
 // and the factory; answers read from the bureau's exchange service.
 #include "exchange_fixture.h"
 
+#include "qx/ReadBounds.h"
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangePackaging.h"
 #include "qx/common/InvoiceTrans.h"
@@ -204,6 +205,17 @@ TEST_F(ExchangeMessages, ADataRequestOutsideTheTableIsNotSent) {
     EXPECT_FALSE(a->AnswerObject());
     EXPECT_FALSE(s.ok);
     EXPECT_TRUE(sim->requests().empty());
+}
+
+// The envelope of a message needs the bureau's certificate: past its bound, nothing is posted
+// and the certificate is said by its name and bound.
+TEST_F(ExchangeMessages, ACertificatePastItsBoundSendsNothingAndIsSaidByItsName) {
+    ASSERT_TRUE(QFile::resize(folder->file(QStringLiteral("client.cer")), qx::bounds::CertificateFile + 1));
+    TSendReport request(QStringLiteral("A135"), taxpayer(), point());
+    QString answer, error;
+    EXPECT_FALSE(request.sendData(answer, error));
+    EXPECT_EQ(error, QStringLiteral("发送报文异常\n原因：文件“client.cer”超过1MB，无法读取！"));
+    EXPECT_TRUE(answer.isEmpty());
 }
 
 TEST_F(ExchangeMessages, LoginAnswerKeepsTheLastDocumentsTexts) {

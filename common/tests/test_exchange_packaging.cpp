@@ -158,6 +158,19 @@ TEST_F(ExchangePacking, PackingFailsWithoutTheBureauCertificate) {
     EXPECT_EQ(failure, QStringLiteral("报文打包失败\n原因：税务机关的证书不能读取"));
 }
 
+// The bureau's certificate past its bound is said by its name and bound wherever the exchange
+// needs it: packing a document, opening a signed answer.
+TEST_F(ExchangePacking, ACertificatePastItsBoundIsSaidByItsNameWhereTheExchangeNeedsIt) {
+    const QByteArray content = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), "<CFX/>", false}});
+    ASSERT_TRUE(QFile::resize(folder->file(QStringLiteral("client.cer")), qx::bounds::CertificateFile + 1));
+    const QString words = QStringLiteral("文件“client.cer”超过1MB，无法读取！");
+    QString failure;
+    EXPECT_TRUE(String2ZipEncodeBase64String("<CFX/>", &failure).isEmpty());
+    EXPECT_EQ(failure, QStringLiteral("报文打包失败\n原因：") + words);
+    EXPECT_EQ(String2UnZipDecodeBase64String(content, QStringLiteral("B111_1.xml")), "");
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("解密失败\n原因：") + words});
+}
+
 TEST_F(ExchangePacking, SignedAnswerContentOpensIntoItsFiles) {
     const QStringList before = tempEntries();
     const QByteArray content = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), "<a>\n<b/>\r</a>", false},

@@ -471,6 +471,59 @@ TEST_F(PackageImport, APackagePastItsBoundIsRefusedByItsNameBeforeItIsRead) {
     EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
 }
 
+// The bound's setting is said as it was applied: a bound below a megabyte in bytes or kilobytes,
+// never rounded to nothing; a value that is no bound (not a number, none, past what the cipher
+// library reads whole) refuses every package by the setting's name and value, never replaced by
+// another bound in silence.
+TEST_F(PackageImport, ThePackageBoundIsSaidAsAppliedAndASettingThatIsNoBoundRefusesByItsName) {
+    const QString path = make(firstPackage());
+    const QString name = QFileInfo(path).fileName();
+    const auto noBound = [](const char *value) {
+        return QStringLiteral("QxClient.ini [Exchange] MaxPackageBytes的值“%1”不是1字节至256MB之间的大小")
+            .arg(QLatin1String(value));
+    };
+    const struct {
+        const char *value;
+        QString cause;
+    } cases[] = {
+        {"1000", QStringLiteral("文件“%1”超过1000字节，不能导入！").arg(name)},
+        {"2048", QStringLiteral("文件“%1”超过2KB，不能导入！").arg(name)},
+        {"32MB", noBound("32MB")},
+        {"0", noBound("0")},
+        {"-5", noBound("-5")},
+        {"268435457", noBound("268435457")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const qx::testing::ScopedSetting bound(QStringLiteral("Exchange"), QStringLiteral("MaxPackageBytes"),
+                                               QLatin1String(c.value));
+        const qx::testing::FileFault steps(qx::FileStep::Read, 0, name);  // counts, fails none
+        EXPECT_EQ(import(path), Outcome::Refused);
+        EXPECT_EQ(steps.hits(), 0);
+        EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解密初始化文件错误！\n原因：") + c.cause))
+            << errors().join(QStringLiteral("; ")).toStdString();
+    }
+    // The largest bound there may be is one.
+    const qx::testing::ScopedSetting most(QStringLiteral("Exchange"), QStringLiteral("MaxPackageBytes"),
+                                          QString::number(qx::bounds::CipherInput));
+    EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+}
+
+// The bureau's certificate is read within its bound before the signature check: one past it is
+// refused on its size, said by its name and bound in the import's first step, and nothing is
+// imported; at its bound the package imports.
+TEST_F(PackageImport, ACertificatePastItsBoundIsRefusedByItsNameInTheFirstStep) {
+    const QString path = make(firstPackage());
+    const QString cer = folder->file(QStringLiteral("client.cer"));
+    ASSERT_TRUE(QFile::resize(cer, qx::bounds::CertificateFile + 1));
+    EXPECT_EQ(import(path), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解密初始化文件错误！\n原因：文件“client.cer”超过1MB，无法读取！")))
+        << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(hasInvoiceDb());
+    ASSERT_TRUE(QFile::resize(cer, qx::bounds::CertificateFile));
+    EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
     // The client's database lacks a table the package writes.
     ASSERT_TRUE(copyMadeInvoiceDb(emptyInvoiceDbPath(), invoiceDbPath()));

@@ -9,6 +9,7 @@
 #include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
+#include "qx/ReadBounds.h"
 #include "qx/Settings.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -317,16 +319,32 @@ TEST_F(InvoiceExportTest, ABatchLongerThanItsReadsIsWrittenWholeInKeyOrder) {
 
 TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) {
     addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate());
-    // An older export of the same name was there; the operator agreed to replace it.
-    ASSERT_TRUE(qx::writeFileAtomic(exportPath(), "older export"));
-    ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
+    const QString cer = folder->file(QStringLiteral("client.cer"));
+    // The bureau's certificate past its bound is said by its name and bound; one that is not there
+    // leaves the words alone.
+    const struct {
+        const char *what;
+        std::function<bool()> spoil;
+        QString said;
+    } cases[] = {
+        {"client.cer past its bound", [&] { return QFile::resize(cer, qx::bounds::CertificateFile + 1); },
+         QStringLiteral("加密失败！\n原因：文件“client.cer”超过1MB，无法读取！")},
+        {"no client.cer", [&] { return QFile::remove(cer); }, QStringLiteral("加密失败！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // An older export of the same name was there; the operator agreed to replace it.
+        ASSERT_TRUE(qx::writeFileAtomic(exportPath(), "older export"));
+        ASSERT_TRUE(c.spoil());
+        dialogs.clear();
 
-    EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加密失败！")});
-    EXPECT_EQ(lockStatus(), QStringLiteral("1"));
-    EXPECT_FALSE(QFile::exists(exportPath()));
-    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
-    EXPECT_EQ(leftoverWorkFolders(), 0);
+        EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
+        EXPECT_EQ(dialogs.messages(), QStringList{c.said});
+        EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+        EXPECT_FALSE(QFile::exists(exportPath()));
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_EQ(leftoverWorkFolders(), 0);
+    }
 }
 
 TEST_F(InvoiceExportTest, UnreadableInvoicesFailBeforeTheLock) {

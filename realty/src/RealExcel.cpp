@@ -503,7 +503,7 @@ bool RealExcelImport::storeRow(const common::Rec_UPDATE_HOUSES &rec) {
     return true;
 }
 
-QString RealExcelImport::refusal(XlsxStatus status, const XlsxLimits &limits) {
+QString RealExcelImport::refusal(XlsxStatus status, const XlsxLimits &limits, const QString &path) {
     switch (status) {
     case XlsxStatus::Ok: return {};
     case XlsxStatus::Missing: return excelText("文件不存在!");
@@ -512,7 +512,7 @@ QString RealExcelImport::refusal(XlsxStatus status, const XlsxLimits &limits) {
         return excelText("不能导入Excel 97-2003格式(.xls)的工作簿，请在Excel中将其另存为Excel工作簿(.xlsx)后再导入！");
     case XlsxStatus::Damaged: return excelText("文件不是有效的Excel工作簿(.xlsx)，不能导入！");
     case XlsxStatus::NoSheet: return excelText("Excel工作簿中没有工作表，不能导入！");
-    case XlsxStatus::TooLarge: return excelText("Excel工作簿过大，不能导入！");
+    case XlsxStatus::TooLarge: return excelText("Excel工作簿“%1”过大，不能导入！").arg(QFileInfo(path).fileName());
     case XlsxStatus::TooManyRows:
         return excelText("Excel工作簿超过%1行，不能导入！").arg(limits.maxRows);
     case XlsxStatus::TooManyColumns:
@@ -537,7 +537,7 @@ int RealExcelImport::run(const QString &path) {
         return 0;
     }
     if (status != XlsxStatus::Ok) {
-        ui::dialogs().warn(refusal(status, limits));
+        ui::dialogs().warn(refusal(status, limits, file));
         return 0;
     }
     BuyerWorkbookLayout layout;

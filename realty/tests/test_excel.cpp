@@ -235,7 +235,9 @@ TEST(XlsxReaderTest, TheRefusalOfAFileStateNamesThatState) {
         const char *said;
     } cases[] = {{XlsxStatus::Ok, ""}, {XlsxStatus::Missing, "文件不存在!"}, {XlsxStatus::Unreadable, "文件读取失败!"}};
     for (const auto &c : cases)
-        EXPECT_EQ(RealExcelImport::refusal(c.status, XlsxLimits()), QString::fromUtf8(c.said)) << c.said;
+        EXPECT_EQ(RealExcelImport::refusal(c.status, XlsxLimits(), QStringLiteral("/any/buyers.xlsx")),
+                  QString::fromUtf8(c.said))
+            << c.said;
 }
 
 TEST(BuyerRowCheckTest, DecidesPerRowAsTheBuyerFormDoes) {
@@ -561,7 +563,7 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
              const QByteArray zip = qx::zip::make(e, 9);
              return zip.size() < 100000 && f.open(QIODevice::WriteOnly) && f.write(zip) == zip.size();
          },
-         "Excel工作簿过大，不能导入！", "4194304"},
+         "Excel工作簿“hostile2.xlsx”过大，不能导入！", "4194304"},
         {"100,000 rows",
          [](const QString &p) {
              return writeWorkbook(p, [](lxw_workbook *, lxw_worksheet *sheet) {

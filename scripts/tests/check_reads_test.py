@@ -51,6 +51,31 @@ CASES = [
     ("an INI file loaded with its bound", "ok = ini->loadFile(path, bounds::OtherIniFile, Encoding::Gbk);", True),
     ("a function of another name ending in readFile", "ok = myreadFile(path, -1, data);", True),
     ("an INI file loaded with its own bound, given its path only", "ok = ini.loadFile(path);", True),
+    # A file handed by its path to a library that reads it whole.
+    ("an OpenSSL store opened on a path",
+     "Owned<OSSL_STORE_CTX> s(OSSL_STORE_open_ex(uri, ctx, nullptr, ui, &pw, nullptr, nullptr, nullptr));", False),
+    ("an OpenSSL store opened on a path without the library context", "OSSL_STORE_CTX *s = OSSL_STORE_open(uri, ui, &pw, 0, 0);", False),
+    ("an OpenSSL store attached to bytes in memory", "OSSL_STORE_CTX *s = OSSL_STORE_attach(bio, \"file\", ctx, 0, ui, &pw, 0, 0, 0);", True),
+    ("a file BIO", "BIO *in = BIO_new_file(path, \"rb\");", False),
+    ("a BIO given a file name", "BIO_read_filename(in, path);", False),
+    ("a BIO over bytes in memory", "BIO *in = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));", True),
+    ("a PKCS #12 container read from a FILE", "PKCS12 *p12 = d2i_PKCS12_fp(fp, nullptr);", False),
+    ("a certificate read from a FILE", "X509 *x = d2i_X509_fp(fp, nullptr);", False),
+    ("a PEM certificate read from a FILE", "X509 *x = PEM_read_X509(fp, nullptr, nullptr, nullptr);", False),
+    ("a PEM key read from a BIO", "EVP_PKEY *k = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);", True),
+    ("a certificate file loaded into a TLS context", "SSL_CTX_use_certificate_file(ctx, path, SSL_FILETYPE_PEM);", False),
+    ("a picture reader", "QImageReader reader(path);", False),
+    ("QSettings on an INI file", "QSettings ini(path, QSettings::IniFormat);", False),
+    ("zint's encoding of a file", "ZBarcode_Encode_File(symbol, path);", False),
+    ("curl's upload of a file", "curl_mime_filedata(part, path);", False),
+    ("a font loaded from its file", "QFontDatabase::addApplicationFont(path);", False),
+    ("a library's read after its size check with a bound",
+     "if (!qx::fitsBound(path, bounds::CertificateFile)) return false; BIO *in = BIO_new_file(name, \"rb\");", True),
+    ("a library's read after a size check that admits any size",
+     "if (!fitsBound(path, -1)) return false; BIO *in = BIO_new_file(name, \"rb\");", False),
+    ("a library's read after a size check given no bound", "if (!fitsBound(path)) return false; QImageReader r(path);", False),
+    ("a library's read with its reason",
+     "BIO *in = BIO_new_file(path, \"rb\");  // plain read: the system's own file, no file of the program", True),
 ]
 
 
@@ -64,7 +89,8 @@ class CheckReads(unittest.TestCase):
         self.assertEqual(out, "lib/src/a.cpp:2: a file opened for reading by the system call outside the file layer: "
                               "const int fd = ::open(path, O_RDONLY);\n"
                               "check-reads: 1 plain or unbounded reads; read through qx::readFile, qx::readNeededFile "
-                              "or qx::FileReader with the bound of the file's kind (qx/ReadBounds.h), or give the "
+                              "or qx::FileReader with the bound of the file's kind (qx/ReadBounds.h), check a path "
+                              "handed to a library with qx::fitsBound and that bound, or give the "
                               "reason as `// plain read: <why>`\n")
 
     def test_a_tree_of_bounded_reads_through_the_file_layer_is_said_to_pass(self):
@@ -79,6 +105,18 @@ class CheckReads(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertEqual(out.splitlines()[0], "lib/src/a.cpp:2: a whole read given a bound that admits any size: "
                                               "const QByteArray b = qx::readNeededFile(")
+
+    def test_a_size_check_counts_within_three_lines_before_the_librarys_read_only(self):
+        for gap, passes in ((3, True), (4, False)):
+            with self.subTest(gap=gap):
+                code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with(
+                    "if (!qx::fitsBound(path, bounds::Picture)) return;" + "\n    step();" * (gap - 1) +
+                    "\n    QImageReader reader(path);")})
+                self.assertEqual(code, 0 if passes else 1, out)
+                if not passes:
+                    self.assertEqual(out.splitlines()[0],
+                                     f"lib/src/a.cpp:{2 + gap}: a file read whole by a library from its path with no "
+                                     f"size check (a picture reader): QImageReader reader(path);")
 
     def test_the_file_layers_own_reads_are_checked_for_bounds_too(self):
         code, out = run_over_tree(SCRIPT, {"platform/db/src/FileLayer.cpp": function_with("QByteArray b = f.readAll();"),

@@ -2,8 +2,10 @@
 
 #include "qx/Base64.h"
 #include "qx/FileUtil.h"
+#include "qx/Gbk.h"
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
+#include "qx/cipher/CipherSettings.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/ui/Dialogs.h"
 #include "qx/ReadBounds.h"
@@ -57,6 +59,9 @@ QByteArray verifySignedBytes(const QByteArray &signedText) {
     const int verified = VerifySign(nativePath(in).constData(), nativePath(out).constData());
     // The signed content that could not be written out is the disk's failure, not the bureau's.
     if (verified == QXCIPHER_NO_OUTPUT && qx::lastWriteCause() != qx::WriteCause::None) throwWriteFailure();
+    if (const QString words = certificateTooLargeText(verified == QXCIPHER_CERTIFICATE, qx::cipher::ClientCertificateFile);
+        !words.isEmpty())
+        throw CertificateRefusal(words);
     if (verified != QXCIPHER_OK) throw ExchangeError("the bureau's signature does not hold");
     QByteArray zip;
     if (!qx::readFile(out, qx::bounds::StagedFile, zip)) throw ExchangeError("the signed content cannot be read");
@@ -105,6 +110,9 @@ private:
 
 // What the cipher library's refusal of the envelope means for the operator.
 QString envelopeFailureCause(int result) {
+    if (const QString words = certificateTooLargeText(result == QXCIPHER_CERTIFICATE, qx::cipher::ClientCertificateFile);
+        !words.isEmpty())
+        return words;
     switch (result) {
     case QXCIPHER_CERTIFICATE: return QStringLiteral("税务机关的证书不能读取");
     case QXCIPHER_ENGINE: return QStringLiteral("加密组件不能打开");
@@ -162,11 +170,27 @@ UnpackLimits UnpackLimits::fromSettings() {
     return limits;
 }
 
-qint64 MaxPackageBytes() {
+qint64 MaxPackageBytes(QString *refusal) {
+    const QString text = qx::Settings::value(SettingsSection, QStringLiteral("MaxPackageBytes")).trimmed();
+    if (text.isEmpty()) return qx::bounds::PackageFile;
     bool ok = false;
-    const qint64 max = qx::Settings::value(SettingsSection, QStringLiteral("MaxPackageBytes")).toLongLong(&ok);
-    // No more than the cipher library reads whole: a larger setting would only move the refusal there.
-    return ok && max > 0 ? std::min(max, qx::bounds::CipherInput) : qx::bounds::PackageFile;
+    const qint64 max = text.toLongLong(&ok);
+    // No more than the cipher library reads whole: a larger bound could not be kept.
+    if (ok && max > 0 && max <= qx::bounds::CipherInput) return max;
+    if (refusal)
+        *refusal = QStringLiteral("QxClient.ini [Exchange] MaxPackageBytes的值“%1”不是1字节至%2之间的大小")
+                       .arg(text, qx::gbk::sizeText(qx::bounds::CipherInput));
+    return 0;
+}
+
+QString certificateTooLargeText(bool refused, const char *fileName) {
+    if (!refused || qx::lastWriteCause() != qx::WriteCause::TooLarge) return {};
+    return qx::gbk::fileTooLargeMessage(QString::fromLatin1(fileName), qx::bounds::CertificateFile, qx::gbk::FileUse::Read);
+}
+
+QString decipherFailureText(const ExchangeError &e) {
+    const auto *refusal = dynamic_cast<const CertificateRefusal *>(&e);
+    return qx::withCauseText(QStringLiteral("解密失败"), refusal ? refusal->words() : QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,10 +233,10 @@ QByteArray String2UnZipDecodeBase64String(const QByteArray &content, const QStri
     } catch (const ExchangeWriteError &e) {
         qx::ui::dialogs().showMessage(exchangeFileFailureText(e.cause()));
         return {};
-    } catch (const ExchangeError &) {
+    } catch (const ExchangeError &e) {
         // caught: a content that cannot be opened, be it the signature or the unpacking, is one the
         // client could not decipher.
-        qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
+        qx::ui::dialogs().showMessage(decipherFailureText(e));
         return {};
     }
 }

@@ -4,6 +4,7 @@
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
+#include "qx/cipher/CipherSettings.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/ExchangeHttp.h"
 #include "qx/common/ExchangePackaging.h"
@@ -412,8 +413,8 @@ bool TReceiveReport::ReadAnswer(const QString &answerText, QString &errorText, c
             files = OpenSignedContent(sp.content.toLatin1());
         } catch (const ExchangeWriteError &) {
             throw;  // the disk's failure, said with its cause below
-        } catch (const ExchangeError &) {
-            qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
+        } catch (const ExchangeError &e) {
+            qx::ui::dialogs().showMessage(decipherFailureText(e));
             throw;
         }
         for (const TParamList &param : *sp.parameters) {
@@ -545,7 +546,14 @@ bool TSendReport::sendData(QString &answerText, QString &errorText) {
     }
     try {
         const QByteArray line = RemoveSpaceFromStr(qx::gbk::encode(SaveToXmlString()));
+        qx::clearLastWriteCause();
         const QByteArray body = HashAndEncryptStr(line);
+        // The bureau's certificate refused on its size: nothing is sent, and its name and bound are said.
+        if (const QString words = certificateTooLargeText(body == "ng2", qx::cipher::ClientCertificateFile);
+            !words.isEmpty()) {
+            errorText = qx::withCauseText(ExchangeSendFailure, words);
+            return false;
+        }
         QString address;
         try {
             address = TInvoiceCommonClass::GetServerAdress();

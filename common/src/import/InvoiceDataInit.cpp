@@ -10,6 +10,7 @@
 #include "qx/TempDir.h"
 #include "qx/WriteFailure.h"
 #include "qx/Zip.h"
+#include "qx/cipher/CipherSettings.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/ExchangePackaging.h"
@@ -274,16 +275,23 @@ bool TInvoice_DataInit_Ent::putInvoiceDbInPlace(TDM_DB &dm, TErrorInfo &errors) 
 }
 
 int TInvoice_DataInit_Ent::DecodePakage(const QString &package, const QString &target) {
+    decodeRefusal_.clear();
     if (!QFileInfo(package).isFile()) return -1;
     // The signature check holds the package's Base64 text and its decoding whole: a package past
-    // its bound is refused before a byte of it is read.
-    if (QFileInfo(package).size() > MaxPackageBytes()) {
+    // its bound is refused before a byte of it is read, and so is every package while the bound's
+    // setting is no bound.
+    const qint64 maxBytes = MaxPackageBytes(&decodeRefusal_);
+    if (!decodeRefusal_.isEmpty()) return 0;
+    if (QFileInfo(package).size() > maxBytes) {
         qx::setLastWriteCause(qx::WriteCause::TooLarge);
+        decodeRefusal_ = gbk::fileTooLargeMessage(package, maxBytes, gbk::FileUse::Import);
         return 0;
     }
     // dropped: the verification writes the target anew, and its answer decides
     (void)QFile::remove(target);
+    qx::clearLastWriteCause();
     const int r = VerifySign(QFile::encodeName(package).constData(), QFile::encodeName(target).constData());
+    decodeRefusal_ = certificateTooLargeText(r == QXCIPHER_CERTIFICATE, cipher::ClientCertificateFile);
     return r == 0 && QFileInfo(target).isFile() ? 1 : 0;
 }
 
@@ -500,11 +508,11 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
         // dropped: it lies in the import's work folder, which goes with the import
         if (!workRoot_.isEmpty()) (void)QFile::remove(tmp);
-        // A package too large to be checked is said by its name and its bound.
-        errors.AddError(qx::lastWriteCause() == qx::WriteCause::TooLarge
-                            ? qx::withCauseText(QStringLiteral("警告:解密初始化文件错误！"),
-                                                gbk::fileTooLargeMessage(package, MaxPackageBytes(), gbk::FileUse::Import))
-                            : withLastCause(QStringLiteral("警告:解密初始化文件错误！")));
+        // A package or a certificate too large to be checked is said by its name and its bound, a
+        // bound's setting that is no bound by the setting.
+        errors.AddError(decodeRefusal_.isEmpty()
+                            ? withLastCause(QStringLiteral("警告:解密初始化文件错误！"))
+                            : qx::withCauseText(QStringLiteral("警告:解密初始化文件错误！"), decodeRefusal_));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;
     }

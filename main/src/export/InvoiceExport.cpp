@@ -9,7 +9,9 @@
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
 #include "qx/Zip.h"
+#include "qx/cipher/CipherSettings.h"
 #include "qx/cipher/QxCipher.h"
+#include "qx/common/ExchangePackaging.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -625,9 +627,12 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     // dropped: the files lie in the export's work folder, which goes with the export
     for (const QString &p : paths) (void)QFile::remove(p);
     const QString enciphered = QDir(work.path).filePath(QStringLiteral("enciphered.zip"));
+    qx::clearLastWriteCause();
     const int rc = Encrypt(QFile::encodeName(plain).constData(), QFile::encodeName(enciphered).constData());
+    // The bureau's certificate refused on its size is said by its name and bound.
+    const QString certificate = common::certificateTooLargeText(rc == QXCIPHER_CERTIFICATE, cipher::ClientCertificateFile);
     (void)QFile::remove(plain);  // dropped: it lies in the export's work folder, which goes with the export
-    if (rc != 0) return failAfterLock(kCipherFailed);
+    if (rc != 0) return failAfterLock(qx::withCauseText(kCipherFailed, certificate));
     if (!copyInPieces(enciphered, target)) return failAfterLock(failed());
     return true;
 }

@@ -274,16 +274,30 @@ WriteCause readCause(int failure) {
 }
 }  // namespace
 
+namespace {
+qint64 boundOf(qint64 maxBytes) { return std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qint64>::max() - 1); }
+
+// Whether the open file's size is within the bound; TooLarge in lastWriteCause() when it is not.
+bool sizeFits(const FileReader &reader, qint64 bound) {
+    if (reader.size() <= bound) return true;
+    setLastWriteCause(WriteCause::TooLarge);
+    return false;
+}
+}  // namespace
+
+bool fitsBound(const QString &path, qint64 maxBytes) {
+    FileReader reader(path);
+    return reader.open() && sizeFits(reader, boundOf(maxBytes));
+}
+
 bool readFile(const QString &path, qint64 maxBytes, QByteArray &data, QString *error) {
     FileReader reader(path);
-    const qint64 bound = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qint64>::max() - 1);
+    const qint64 bound = boundOf(maxBytes);
     if (reader.open()) {
         // The size the file says is looked at before anything is read; the reading below stops one
         // byte past the bound as well, for a file whose size grew or says nothing (a device, a
         // system file).
-        if (reader.size() > bound) {
-            setLastWriteCause(WriteCause::TooLarge);
-        } else {
+        if (sizeFits(reader, bound)) {
             QByteArray all;
             all.reserve(static_cast<qsizetype>(reader.size()));  // what the file says it holds, within the bound
             constexpr qint64 kPiece = 1024 * 1024;

@@ -222,8 +222,15 @@ namespace {
 QString refusal(FileUse use) { return use == FileUse::Import ? QStringLiteral("不能导入！") : QStringLiteral("无法读取！"); }
 }  // namespace
 
+QString sizeText(qint64 bytes) {
+    constexpr qint64 KiB = 1024, MiB = 1024 * KiB;
+    if (bytes > 0 && bytes % MiB == 0) return QStringLiteral("%1MB").arg(bytes / MiB);
+    if (bytes > 0 && bytes % KiB == 0) return QStringLiteral("%1KB").arg(bytes / KiB);
+    return QStringLiteral("%1字节").arg(bytes);
+}
+
 QString fileTooLargeMessage(const QString &path, qint64 maxBytes, FileUse use) {
-    return QStringLiteral("文件“%1”超过%2MB，").arg(nameOf(path)).arg(maxBytes / (1024 * 1024)) + refusal(use);
+    return QStringLiteral("文件“%1”超过%2，").arg(nameOf(path), sizeText(maxBytes)) + refusal(use);
 }
 
 QString tooManyLinesMessage(const QString &path, int maxLines, FileUse use) {

@@ -389,6 +389,10 @@ TEST(WriteFailure, AWholeReadIsRefusedPastItsBoundBeforeItIsRead) {
         QByteArray bytes(c.size, Qt::Uninitialized);
         for (qint64 i = 0; i < c.size; ++i) bytes[i] = char(i * 13 + i / 251);
         ASSERT_TRUE(writeFileAtomic(file, bytes));
+        // The size check before a library reads the path answers as the whole read does.
+        setLastWriteCause(WriteCause::None);
+        EXPECT_EQ(fitsBound(file, c.bound), c.read);
+        EXPECT_EQ(lastWriteCause(), c.read ? WriteCause::None : WriteCause::TooLarge);
         setLastWriteCause(WriteCause::None);
         const qx::testing::FileFault steps(FileStep::Read, 0, QString::fromLatin1(c.name));  // counts, fails none
         QByteArray data("earlier");
@@ -410,6 +414,8 @@ TEST(WriteFailure, AWholeReadIsRefusedPastItsBoundBeforeItIsRead) {
         }
         EXPECT_EQ(steps.hits(), 2);
     }
+    EXPECT_FALSE(fitsBound(dir.filePath(QStringLiteral("none.bin")), mib));
+    EXPECT_EQ(lastWriteCause(), WriteCause::NoFile);
     setLastWriteCause(WriteCause::None);
 }
 

@@ -59,8 +59,33 @@ struct UnpackLimits : qx::zip::Limits {
 
 // The largest bureau package, or signed content of the exchange read from a file, that is read
 // before its signature is checked: QxClient.ini [Exchange] MaxPackageBytes (bounds::PackageFile
-// when absent or not a positive number; bounds::CipherInput at the most).
-qint64 MaxPackageBytes();
+// when absent or empty). A value that is not a whole number of bytes from 1 to
+// bounds::CipherInput (what the cipher library reads whole) is no bound anyone chose: it is not
+// replaced by another, the answer is 0 (no package passes) and `refusal`, when given, says the
+// setting, its value and what it may be.
+qint64 MaxPackageBytes(QString *refusal = nullptr);
+
+// The words of a certificate file of the program folder (client.cer, server.pfx) that the cipher
+// library refused on its size: when the library answered that it could not open the certificate
+// (`refused`: QXCIPHER_CERTIFICATE, "ng2") and its read of the file left TooLarge in
+// lastWriteCause(), the file's name and its bound (bounds::CertificateFile); empty otherwise. The
+// caller clears lastWriteCause() before it calls the library.
+QString certificateTooLargeText(bool refused, const char *fileName);
+
+// A signed content that could not be opened because the cipher library refused the bureau's
+// certificate file on its size; words() names the file and its bound.
+class CertificateRefusal : public ExchangeError {
+public:
+    explicit CertificateRefusal(const QString &words) : ExchangeError("the certificate file is refused"), words_(words) {}
+    QString words() const { return words_; }
+
+private:
+    QString words_;
+};
+
+// What the operator reads of a signed content that could not be opened: "解密失败", with the
+// refused certificate file's words as its cause.
+QString decipherFailureText(const ExchangeError &e);
 
 // Zip archives in memory, through the client's zip layer (member names UTF-8, else GBK).
 namespace zipmem {

@@ -168,7 +168,10 @@ public:
     // The cipher library's signature check of the package into `target`: 1 verified and written,
     // 0 the signature does not hold (or the file is not a signed message, or is larger than
     // MaxPackageBytes(): TooLarge in lastWriteCause(), nothing of it read), -1 no package file.
+    // A refusal on a file's size (the package's, the bureau's certificate's) or on the bound's
+    // setting leaves its words in decodeRefusal().
     int DecodePakage(const QString &package, const QString &target);
+    const QString &decodeRefusal() const { return decodeRefusal_; }
     // Unpacks every member of the zip archive into `folder` (made with its parents) and deletes the
     // zip file in every case: 1 unpacked, -1 no zip file, 0 not a zip archive, a member that would
     // leave the folder (absolute, "..", a drive) or a write that failed.
@@ -227,6 +230,7 @@ private:
     QString workRoot_;    // private temporary folder of this import
     QString extractRoot_;  // <workRoot>/ExtTmp
     qx::WriteCause workCause_ = qx::WriteCause::None;  // why the work folder could not be made
+    QString decodeRefusal_;  // the words of DecodePakage's last refusal on a size or a setting
     std::unique_ptr<TFileList_INF_Ent> fileList_;
     bool exceptionalPermit_ = false;
     bool returnedPermit_ = false;

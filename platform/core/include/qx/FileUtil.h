@@ -112,6 +112,13 @@ FolderSynced syncFolderOf(const QString &path);
 // each kind of file is in ReadBounds.h; a bound below 0 admits no byte.
 [[nodiscard]] bool readFile(const QString &path, qint64 maxBytes, QByteArray &data, QString *error = nullptr);
 
+// The size check before a library that reads a whole file by its path (a certificate store, a
+// picture reader, an INI parser) is handed the path: true when the file opens and holds at most
+// `maxBytes` bytes, false with lastWriteCause() (TooLarge past the bound, or why it cannot be
+// opened) otherwise. The bound is that of the file's kind, as for readFile; a library that can
+// take the bytes instead is given them through readFile.
+[[nodiscard]] bool fitsBound(const QString &path, qint64 maxBytes);
+
 // The one way a file is read a piece at a time (a copy, a reader that bounds its input): the
 // opening and each piece are the file layer's read step, so a refused read names its cause in
 // lastWriteCause() and the fault-injection hook reaches it.

@@ -69,6 +69,10 @@ enum class FileUse { Import, Read };
 // `bytes` that is not GBK; 0 when all are.
 int firstInvalidLine(const QByteArray &bytes);
 
+// A size in the operator's words, exact: whole megabytes as "32MB", whole kilobytes as "64KB",
+// any other size in bytes ("1000字节"), so that no bound is said rounded.
+QString sizeText(qint64 bytes);
+
 // The operator's messages of outside files: too large, too many lines, a line too long, bytes not
 // GBK; each ends in what the refusal means for the file's use.
 QString fileTooLargeMessage(const QString &path, qint64 maxBytes, FileUse use);

@@ -19,6 +19,10 @@ inline constexpr qint64 LineFile = 64 * KiB;     // a file of which one line is 
 // checked: the default of [Exchange] MaxPackageBytes.
 inline constexpr qint64 PackageFile = 32 * MiB;
 inline constexpr qint64 CipherInput = 256 * MiB;  // a file the cipher library reads whole
+// The bureau's certificate (client.cer) and the private key (server.pfx) the cipher library
+// opens: a certificate of a 4096-bit key with its chain, DER or PEM, and a PKCS #12 container of
+// a key with its certificates, are a few kilobytes; a megabyte is hundreds of such chains.
+inline constexpr qint64 CertificateFile = 1 * MiB;
 inline constexpr qint64 CellMap = 8 * MiB;        // a position map
 inline constexpr qint64 PrintCellMap = 1 * MiB;   // a print cell map (a few hundred lines)
 inline constexpr qint64 Layout = 16 * MiB;        // a grid's layout, a workbook layout of the real-estate export

@@ -136,8 +136,8 @@ public:
     // recomputes the house's price not yet invoiced and state; false on a database error.
     [[nodiscard]] bool storeRow(const common::Rec_UPDATE_HOUSES &rec);
 
-    // The message of a workbook the reader refused.
-    static QString refusal(XlsxStatus status, const XlsxLimits &limits);
+    // The message of a workbook the reader refused; a workbook too large is named by its file.
+    static QString refusal(XlsxStatus status, const XlsxLimits &limits, const QString &path);
 
 private:
     // "房屋编号为<id>的房屋信息保存失败:<text>"
