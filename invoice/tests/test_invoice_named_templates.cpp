@@ -8,6 +8,7 @@
 #include "qx/Gbk.h"
 #include "qx/cell/Workbook.h"
 #include "qx/common/CellPos.h"
+#include "qx/testing/Picks.h"
 
 using namespace qx;
 using namespace qx::invoice;

@@ -1,6 +1,7 @@
 // The annual settlement summary grid and the adjustment grid: layouts, files, derived lines.
 #include "test_nav_fixture.h"
 
+#include "qx/FileUtil.h"
 #include "qx/business/GridSupport.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/FileContainer.h"

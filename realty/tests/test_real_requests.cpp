@@ -288,9 +288,11 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
         const char *name;
         Op op;
         std::function<void()> on, off;
+        QString message;  // the start of the last message
     };
     size_t held = 0;
-    // The bureau records the request and holds its answer until the client has given up.
+    // The bureau records the request and holds its answer until the client has given up and the
+    // bureau is seen holding it: no answer comes in time, however slow the machine.
     std::optional<qx::testing::ScopedSetting> timeout;
     std::optional<qx::bureau::HeldAnswers> answers;
     const Case cases[] = {
@@ -300,12 +302,13 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
              answers.emplace(*sim);
          },
          [&] {
-             EXPECT_TRUE(sim->waitForHeld());
+             qx::testing::waitUntil([&] { return sim->heldAnswers() >= 1; });
              answers.reset();
              timeout.reset();
-         }},
+         },
+         QStringLiteral("获取报文信息失败:网络通讯失败\n原因：服务器应答超时")},
         {"garbled answer", Op::Void, [&] { sim->setFault(qx::bureau::Fault::NotXml); },
-         [&] { sim->setFault(qx::bureau::Fault::None); }},
+         [&] { sim->setFault(qx::bureau::Fault::None); }, QStringLiteral("获取报文信息失败:")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +323,7 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
             save();
         }
         c.off();
-        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("获取报文信息失败:"))) << dialogs.lastMessage().toStdString();
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(c.message)) << dialogs.lastMessage().toStdString();
         ASSERT_TRUE(f->PendingBooking);
         EXPECT_FALSE(f->PendingBooking->Answered);
         EXPECT_FALSE(f->btnRetryLocal->isHidden());
@@ -358,11 +361,11 @@ TEST_F(RealRequestEdges, AnIssueSettledByTheNextSaveOffersItsPrint) {
     ASSERT_TRUE(save);
     Tfm_InvoiceMakeOut_Real *f = form.get();
     {
-        const qx::testing::ScopedSetting timeout(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
-        const qx::bureau::HeldAnswers answers(*sim);
+        // The bureau issues the invoice and answers with what the client cannot read.
+        sim->setFault(qx::bureau::Fault::NotXml);
         realtest::PaperPrompt paper(false);
         save();
-        ASSERT_TRUE(sim->waitForHeld());
+        sim->setFault(qx::bureau::Fault::None);
     }
     ASSERT_TRUE(f->PendingBooking);
     ASSERT_FALSE(f->PendingBooking->Answered);
@@ -750,12 +753,11 @@ TEST_F(RealRequestEdges, ASaleSettledAfterALostAnswerSettlesTheHouseWhenItTookTh
         ASSERT_TRUE(sale);
         fillSale(c.house, c.amount);
         {
-            // The bureau records the sale and holds its answer until the client has given up.
-            const qx::testing::ScopedSetting timeout(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
-            const qx::bureau::HeldAnswers answers(*sim);
+            // The bureau records the sale and answers with what the client cannot read.
+            sim->setFault(qx::bureau::Fault::NotXml);
             realtest::PaperPrompt paper(false);
             sale->btnSave->click();
-            ASSERT_TRUE(sim->waitForHeld());
+            sim->setFault(qx::bureau::Fault::None);
         }
         ASSERT_TRUE(sale->PendingBooking);
         ASSERT_FALSE(sale->PendingBooking->Answered);

@@ -152,7 +152,8 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
         QString message;  // the start of the last message
         bool answered;    // the bureau refused or answered readably (else the request waits to be settled)
     };
-    // The bureau refuses the request and holds its answer until the client has given up.
+    // The bureau refuses the request and holds its answer until the client has given up and the
+    // bureau is seen holding it: no answer comes in time, however slow the machine.
     std::optional<qx::testing::ScopedSetting> timeout;
     std::optional<qx::bureau::HeldAnswers> answers;
     const Case cases[] = {
@@ -170,12 +171,12 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
              realty->refuseRows(QStringLiteral("A101"), QStringLiteral("10000020"), QStringLiteral("房屋已冻结"));
          },
          [&] {
-             EXPECT_TRUE(sim->waitForHeld());
+             qx::testing::waitUntil([&] { return sim->heldAnswers() >= 1; });
              answers.reset();
              timeout.reset();
              realty->refuseRows(QStringLiteral("A101"), QString(), QString());
          },
-         QStringLiteral("获取报文信息失败:"), false},
+         QStringLiteral("获取报文信息失败:网络通讯失败\n原因：服务器应答超时"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

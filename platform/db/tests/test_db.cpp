@@ -1,3 +1,4 @@
+#include "qx/FileUtil.h"
 #include "qx/db/Db.h"
 #include "qx/db/ChangedPages.h"
 #include "qx/db/KeyDerivation.h"
