@@ -184,7 +184,9 @@ TEST_F(WorkbookForm, AnArrowPicturePastItsBoundIsNotShown) {
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QCoreApplication::sendEvent(form->lblink, &enter);  // the mouse comes over the link
         EXPECT_EQ(!form->Image2->pixmap().isNull(), shown);
-        if (!shown) EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        if (!shown) {
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -99,15 +100,23 @@ TEST_F(ReadBounds, EachFileReadWholeIsRefusedOneBytePastItsBound) {
         std::optional<qx::testing::ScopedSetting> bound;
         if (c.packageBound) bound.emplace(QStringLiteral("Exchange"), QStringLiteral("MaxPackageBytes"), *c.packageBound);
         ASSERT_TRUE(c.make());
+        // The steps of reading the file given: a file refused is opened, and not a byte of it read.
+        std::optional<qx::testing::FileFault> steps;
+        if (!grown) steps.emplace(qx::FileStep::Read, 0, QFileInfo(file).fileName());  // counts, fails none
         qx::clearLastWriteCause();
         EXPECT_EQ(c.read(), c.taken);
-        if (grown) EXPECT_EQ(grown->hits(), 1) << "the reader's own file was not read";
+        if (grown) {
+            EXPECT_EQ(grown->hits(), 1) << "the reader's own file was not read";
+        }
         grown.reset();
-        if (c.taken)
-            EXPECT_NE(qx::lastWriteCause(), qx::WriteCause::TooLarge);
-        else
-            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
-        if (c.said) EXPECT_EQ(c.said(), QString::fromUtf8(c.words));
+        if (steps && !c.taken) {
+            EXPECT_EQ(steps->hits(), 1) << "the file was read";
+        }
+        steps.reset();
+        EXPECT_EQ(qx::lastWriteCause() == qx::WriteCause::TooLarge, !c.taken);
+        if (c.said) {
+            EXPECT_EQ(c.said(), QString::fromUtf8(c.words));
+        }
         QFile::remove(file);
     }
 }

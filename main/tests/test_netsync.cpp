@@ -683,7 +683,9 @@ TEST_F(NetSync, DevelopmentKeyReader) {
     for (const auto &[size, id] : {std::pair{64 * 1024, "33010002"}, std::pair{64 * 1024 + 1, "NG"}}) {
         ASSERT_TRUE(qx::testing::sparseFile(f.fileName(), size, "33010002\n"));
         EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QString::fromLatin1(id)) << size;
-        if (size > 64 * 1024) EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        if (size > 64 * 1024) {
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        }
     }
     qx::Settings::clearOverrides();
     // The shell's hook is this reader.

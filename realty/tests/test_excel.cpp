@@ -704,7 +704,9 @@ TEST_F(BuyerWorkbookTest, FilesThatTheExportReadsArePastTheirBoundsRefused) {
         QString why;
         qx::clearLastWriteCause();
         EXPECT_EQ(BuyerWorkbookLayout::load(other, layout, &why), read) << size << why.toStdString();
-        if (!read) EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        if (!read) {
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        }
     }
 
     const QString file = path("buyers.xlsx");
