@@ -46,7 +46,7 @@ TEST_F(ReadBounds, EachFileReadWholeIsRefusedOneBytePastItsBound) {
     struct Case {
         const char *site;  // the reader's source and function
         const char *what;
-        std::optional<QString> packageBound;  // [Exchange] MaxPackageBytes
+        std::optional<QString> packageBound;  // [Exchange] MaxPackageBytes; empty: no number (the default)
         std::function<bool()> make;           // the file, or a file the reader makes grown
         std::function<bool()> read;           // whether the reader took the file
         bool taken;
@@ -64,9 +64,9 @@ TEST_F(ReadBounds, EachFileReadWholeIsRefusedOneBytePastItsBound) {
     const std::vector<Case> cases = {
         // A signed file of the bureau, before its signature is checked: 32 MiB when no setting
         // names another bound; a setting names one, up to the 256 MiB the cipher library reads.
-        {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a signed file at the default bound", std::nullopt,
+        {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a signed file at the default bound", QString(),
          [&] { return signedFileOf(32 * MiB); }, unpacked, true},
-        {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a signed file past the default bound", std::nullopt,
+        {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a signed file past the default bound", QString(),
          [&] { return signedFileOf(32 * MiB + 1); }, unpacked, false},
         {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a signed file at a set bound", QStringLiteral("4096"),
          [&] { return signedFileOf(4096); }, unpacked, true},
@@ -74,7 +74,7 @@ TEST_F(ReadBounds, EachFileReadWholeIsRefusedOneBytePastItsBound) {
          [&] { return signedFileOf(4097); }, unpacked, false},
         {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a set bound larger than the cipher library reads",
          QString::number(300 * MiB), [&] { return qx::testing::sparseFile(file, 256 * MiB + 1, signedText); }, unpacked, false},
-        {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "an archive to unpack past the default bound", std::nullopt,
+        {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "an archive to unpack past the default bound", QString(),
          [&] { return qx::testing::sparseFile(file, 32 * MiB + 1, zipmem::make({{QStringLiteral("a.xml"), "<CFX/>", false}})); },
          [&] { return Zip2File(file, dir.filePath(QStringLiteral("out"))) == 1; }, false},
         // The signed content the cipher library wrote out, and the envelope it made: files the
