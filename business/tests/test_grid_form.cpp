@@ -139,6 +139,7 @@ TEST_F(GridForm, ALayoutThatCannotBeReadWholeRaisesWithItsCause) {
     EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("limit.xml"), "<BB><SZ CountRows=\"10000\"/></BB>")).rows, 10000);
     EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("none.xml"), "<BB><SZ CountRows=\"0\"/></BB>")).rows, 0);
     // A layout is read up to 16 MiB: one byte more is refused as too large, before it is parsed.
+    // bound held: business/grid/GridSupport.cpp:readGridLayout
     QByteArray atBound("<BB><SZ CountRows=\"2\"/></BB>");
     atBound.append(16 * 1024 * 1024 - atBound.size(), ' ');
     EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("bound.xml"), atBound)).rows, 2);

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QPushButton>
@@ -155,12 +158,36 @@ TEST_F(WorkbookForm, HelpOrPolicyThatCannotBeReadIsSaidAndShowsNothing) {
         EXPECT_EQ(form->HelpKeyList.isEmpty(), !c.help);
         EXPECT_EQ(form->PolicyHelp->isPolicyHelp(), c.policy);
     }
+    // bound held: business/workbook/SingleParent.cpp:PSetHelpContent
     // A help file larger than help is.
     writeFile(QStringLiteral("help/YYSCE/cellhelp0.txt"), QByteArray(4 * 1024 * 1024 + 1, 'x'));
     dialogs.clear();
     auto *form = openNew();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("帮助文件【cellhelp0.txt】不能读取！\n原因：文件过大")});
     EXPECT_TRUE(form->HelpKeyList.isEmpty());
+}
+
+// The arrow shown beside a link under the mouse is a picture read whole up to 16 MiB: one of that
+// size (the arrow, padded) is shown, one byte more is refused unread and no arrow is shown.
+// bound held: business/workbook/SingleParent.cpp:hoverLink
+TEST_F(WorkbookForm, AnArrowPicturePastItsBoundIsNotShown) {
+    QFile source(QStringLiteral(QX_SOURCE_DIR "/resources/bmp/arrow_blue.bmp"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray arrow = source.readAll();
+    ASSERT_FALSE(arrow.isEmpty());
+    auto *form = openNew();
+    for (const auto &[size, shown] : {std::pair{16 * 1024 * 1024, true}, std::pair{16 * 1024 * 1024 + 1, false}}) {
+        SCOPED_TRACE(size);
+        writeFile(QStringLiteral("bmp/arrow_blue.bmp"), arrow + QByteArray(size - arrow.size(), '\0'));
+        form->Image2->setPixmap(QPixmap());
+        qx::clearLastWriteCause();
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(form->lblink, &enter);  // the mouse comes over the link
+        EXPECT_EQ(!form->Image2->pixmap().isNull(), shown);
+        if (!shown) {
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        }
+    }
 }
 
 TEST_F(WorkbookForm, HelpTextsLinksAndPolicyFollowTheSelection) {

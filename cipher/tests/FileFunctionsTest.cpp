@@ -6,6 +6,7 @@
 #include <QDir>
 #include "qx/Settings.h"
 #include "qx/WriteFailure.h"
+#include "qx/testing/Faults.h"
 
 #include <openssl/cms.h>
 
@@ -117,6 +118,38 @@ TEST_F(CipherTest, EveryFileFunctionAnswersMinusOneForAMissingInput) {
         EXPECT_FALSE(exists(path("out")));
     }
     EXPECT_EQ(VerifySignforOCX(path("no-such-file"), path("out"), path("")), QXCIPHER_NO_INPUT);
+}
+
+// Every file function that reads its input whole (all but Encrypt, which reads it in pieces) reads
+// it up to 256 MiB: one byte more is refused as too large before it is read, as an input that
+// cannot be had, and no output is written. One of 256 MiB is read (given to Decrypt, which then
+// finds no envelope in it).
+// bound held: cipher/src/CipherFunctions.cpp:readInput
+TEST_F(CipherTest, EveryFileFunctionRefusesAnInputPastItsBound) {
+    constexpr qint64 kBound = 256LL * 1024 * 1024;
+    const struct {
+        const char *name;
+        FileFn fn;
+        qint64 size;
+    } cases[] = {{"Decrypt", Decrypt, kBound + 1}, {"VerifySign", VerifySign, kBound + 1},
+                 {"Encrypt1", Encrypt1, kBound + 1},     {"Decrypt1", Decrypt1, kBound + 1},
+                 {"VerifySignforOCX", [](const char *in, const char *out) { return VerifySignforOCX(in, out, ""); }, kBound + 1},
+                 {"Decrypt at the bound", Decrypt, kBound}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qx::testing::sparseFile(QFile::decodeName(path("big").bytes), c.size));
+        ASSERT_FALSE(exists(path("out")));
+        qx::clearLastWriteCause();
+        const int code = c.fn(path("big"), path("out"));
+        if (c.size > kBound) {
+            EXPECT_EQ(code, QXCIPHER_NO_INPUT);
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        } else {
+            EXPECT_NE(code, QXCIPHER_NO_INPUT);
+            EXPECT_NE(code, QXCIPHER_OK);
+        }
+        EXPECT_FALSE(exists(path("out")));
+    }
 }
 
 TEST_F(CipherTest, AnOutputThatCannotBeCreatedAnswersANegativeCode) {

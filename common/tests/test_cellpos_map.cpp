@@ -240,6 +240,7 @@ TEST_F(CellPosTest, ControlIsBoundLater) {
 // A map that cannot be had is never an empty map: the constructor raises with the cause, and what
 // the operator reads names the map and the cause. A name from data never leaves cellpos/: one
 // that points beside it or elsewhere loads nothing, as a missing map.
+// bound held: common/src/formats/CellPos.cpp:TCellPos
 TEST_F(CellPosTest, AMapThatCannotBeHadRaisesWithItsCause) {
     write(QStringLiteral("outside.xml"), kMap);
     write(QStringLiteral("cellpos/broken.xml"), "<CellPos><Baseposes><Pos Dataname=\"CODE\"");

@@ -480,6 +480,7 @@ TEST(CommonClassText, ListsTextsAndDates) {
 
 // A version file past its bound is refused by its name before it is read (its opening is the one
 // read step); one at its bound gives its version.
+// bound held: common/src/services/CommonClass.cpp:fsGetCurrentVersion
 TEST(CommonClassVersion, AVersionFilePastItsBoundIsRefusedByItsNameBeforeItIsRead) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("CurrentVersion.ini"));

@@ -120,6 +120,7 @@ TEST_F(PolicyTest, APageWithoutAFileKeepsThePreviousEntries) {
 
 // Notes that are there and cannot be read are no notes of the page: the reader raises with the
 // file's words and the cause, and the notes of the page before are not shown for this one.
+// bound held: common/src/dialogs/PolicyHelp.cpp:loadPolicy
 TEST_F(PolicyTest, NotesThatCannotBeReadRaiseWithTheCauseAndShowNothing) {
     write(QStringLiteral("policy/QYSDSHJA/policy0.txt"), "1【2【a@a.doc【text\n");
     write(QStringLiteral("policy/QYSDSHJA/policy1.txt"), "3【4【b@b.doc【other\n");

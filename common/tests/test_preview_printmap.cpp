@@ -89,6 +89,7 @@ TEST_F(PrintMapTest, MapsAreCheckedBeforeAnythingIsPrinted) {
 
 // A map that is there but cannot be read is said with its cause, and one refused past its bound
 // with no cause of a failure before it.
+// bound held: common/src/dialogs/PrintPreview.cpp:readPrintCellMap
 TEST_F(PrintMapTest, AMapThatCannotBeReadIsSaidWithItsCause) {
     writeMap("[Source]\na=0_1\n[Target]\nb=0_1_1\n");
     TFrm_BBView view;
@@ -101,7 +102,12 @@ TEST_F(PrintMapTest, AMapThatCannotBeReadIsSaidWithItsCause) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("映射文件【GRSDS_MAP.ini】不能读取！\n原因：没有读取权限")});
     EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 
-    writeMap("[Source]\na=0_1\n[Target]\nb=0_1_1\n" + QByteArray(1024 * 1024, ';'));
+    // Read whole up to 1 MiB: one as large is read, one byte more is refused as too large.
+    writeMap(qx::testing::paddedTo("[Source]\na=0_1\n[Target]\nb=0_1_1\n", 1024 * 1024));
+    dialogs.clear();
+    EXPECT_TRUE(view.GetMapString());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    writeMap(qx::testing::paddedTo("[Source]\na=0_1\n[Target]\nb=0_1_1\n", 1024 * 1024 + 1));
     dialogs.clear();
     qx::setLastWriteCause(qx::WriteCause::DiskFull);
     EXPECT_FALSE(view.GetMapString());

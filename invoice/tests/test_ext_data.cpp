@@ -602,14 +602,18 @@ TEST_F(ExtDataTest, FilesBeyondTheirSizeOrNotGbkAreRefused) {
     const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
     const QByteArray good = gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems +
                                         QStringLiteral("</MainRow>"));
+    // A file of `size` bytes: a long comment before the record.
+    // bound held: invoice/include/qx/invoice/ExtData.h:MaxFileBytes
+    const auto commented = [&](qint64 size) {
+        return head + "<!--" + QByteArray(size - head.size() - 7 - good.size() - tail.size(), ' ') + "-->" + good + tail;
+    };
     struct Case {
         const char *what;
         QString name;
         QByteArray bytes;
         QString message;
     } cases[] = {
-        {"above 16 MiB", QStringLiteral("BIG.XML"),
-         head + "<!--" + QByteArray(16 * 1024 * 1024, ' ') + "-->" + good + tail,
+        {"one byte above 16 MiB", QStringLiteral("BIG.XML"), commented(16 * 1024 * 1024 + 1),
          QStringLiteral("文件“BIG.XML”超过16MB，不能导入！")},
         {"a byte pair that is not GBK", QStringLiteral("PAIR.XML"), head + "\n" + good + "\n<MainRow FKFMC=\"\xD6\x7F\"/>" + tail,
          QStringLiteral("文件“PAIR.XML”第4行含有不是GBK编码的字符，不能导入！")},
@@ -625,6 +629,7 @@ TEST_F(ExtDataTest, FilesBeyondTheirSizeOrNotGbkAreRefused) {
     // Within the bounds, and with blanks after the root, a file reads; so does one whose comment,
     // processing instruction and CDATA section each run over many of the pieces it is read in.
     EXPECT_EQ(walk(raw(QStringLiteral("FINE.XML"), head + good + tail + "\n\n")), QStringList{});
+    EXPECT_EQ(walk(raw(QStringLiteral("AT.XML"), commented(16 * 1024 * 1024))), QStringList{});
     const QByteArray long300k = QByteArray("- ]>?\n").repeated(50000);
     EXPECT_EQ(walk(raw(QStringLiteral("LONG.XML"), head + "<!--" + QByteArray(long300k).replace("-", "=") + "-->" + good +
                                                        "<?pi " + long300k + "?>" + good + tail + "<!--" +

@@ -285,4 +285,13 @@ TEST_F(PrintTest, BytesOfAFileAsHexText) {
     EXPECT_TRUE(Tfm_InvoiceMakeOutParent::GetDecStrFromImange(path, text));
     EXPECT_EQ(text, QStringLiteral(" 00 1B FF 0A"));
     EXPECT_FALSE(Tfm_InvoiceMakeOutParent::GetDecStrFromImange(pdfDir.filePath(QStringLiteral("none")), text));
+    // A picture is read whole up to 16 MiB: one byte more is refused as too large before it is
+    // read, the text left as it was. (One of 16 MiB is left out: its text would take 48 million
+    // characters.)
+    // bound held: invoice/src/print/InvoicePrint.cpp:GetDecStrFromImange
+    ASSERT_TRUE(qx::testing::sparseFile(path, 16 * 1024 * 1024 + 1, QByteArray::fromHex("001BFF0a")));
+    text = QStringLiteral("before");
+    EXPECT_FALSE(Tfm_InvoiceMakeOutParent::GetDecStrFromImange(path, text));
+    EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+    EXPECT_EQ(text, QStringLiteral("before"));
 }

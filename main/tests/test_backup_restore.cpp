@@ -1010,6 +1010,30 @@ TEST(WholeRestore, ASpoiledJournalIsSaidAsAFailureOfTheMediumAndTouchesNothing) 
     }
 }
 
+// A restore journal is read whole up to 16 MiB: one byte more is none the restore wrote, refused as
+// too large before a byte is read, the folder untouched; one as large as that is settled.
+// bound held: main/src/shell/FileOps.cpp:readJournal
+TEST(WholeRestore, AJournalPastItsBoundIsRefusedAsTooLarge) {
+    const QByteArray journal = R"({"forward":false,"entries":[],"existed":[]})";
+    for (const qint64 size : {16 * 1024 * 1024 + 1, 16 * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        Folders f;
+        QByteArray padded = journal;
+        padded.append(size - journal.size(), ' ');
+        put(f.program + QStringLiteral("/.restore-journal"), padded);
+        const auto before = treeOf(f.program);
+        QString why;
+        if (size > 16 * 1024 * 1024) {
+            EXPECT_FALSE(settleRestore(f.program, &why));
+            EXPECT_EQ(why, QStringLiteral("文件过大"));
+            EXPECT_EQ(treeOf(f.program), before) << show(treeOf(f.program));
+        } else {
+            EXPECT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
+            EXPECT_FALSE(QFile::exists(f.program + QStringLiteral("/.restore-journal")));
+        }
+    }
+}
+
 // The earlier copy a backup replaces goes whole, whatever it holds: hidden files and folders, and
 // a link to a folder elsewhere, which goes as a link (what it points at stays). Nothing is left
 // beside the new copy for the next backup to stumble on. An exit backup, which keeps what the

@@ -320,6 +320,15 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
         {"file name breaks the index line",
          [this] { execMain(QStringLiteral("update D_TAXKIND set UPLOADFILE='a,b.dat' where DT_ID='000000000000102'")); },
          {QStringLiteral("导出失败")}},
+        // A month's file is copied into the container whole, up to 512 MiB: one byte more stops
+        // the export. (One of 512 MiB is left out: it would be copied whole.)
+        // bound held: main/src/export/DeclExport.cpp:fnbSetFileList
+        {"a month's file one byte past the bound of a copy",
+         [this] {
+             ASSERT_TRUE(qx::testing::sparseFile(outFolder + QStringLiteral("/YHSHZXX20243.dat"), 512LL * 1024 * 1024 + 1,
+                                                 "#3301000001,20240301,20240331\n*1,印花税,0.0003\n"));
+         },
+         {QStringLiteral("YHSHZXX导出失败\n原因：文件过大")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

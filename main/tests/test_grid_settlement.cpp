@@ -479,4 +479,9 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
         EXPECT_GT(fault.hits(), 0) << part;
         EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(shown));
     }
+    // A month's copy is read whole up to 512 MiB: one byte more stops the export with the cause.
+    // bound held: main/src/export/OlderExport.cpp:writeOlderDeclarationExport
+    ASSERT_TRUE(qx::testing::sparseFile(folder + QStringLiteral("/YHSHDXX20095.dat"), 512LL * 1024 * 1024 + 1, stamps));
+    dialog.btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("YHSHDXX导出失败\n原因：文件过大"));
 }

@@ -53,6 +53,9 @@ TEST_F(LoginHiddenTest, ConfigDataFallsBackToItsDefaults) {
          1600, 0, 0, 1},
         {"not finite", qx::gbk::encode(QStringLiteral("[CONFIGDATA]\r\n起征点=inf\r\n企业所得税申报类型=99999999999\r\n")),
          1600, 0, 0, 1},
+        // bound held: main/src/login/LoginHidden.cpp:PGetConfigData
+        {"as large as an INI file is read", qx::testing::paddedTo(qx::gbk::encode(all), 1024 * 1024), 2000.5, 2, 1, 3},
+        {"one byte larger", qx::testing::paddedTo(qx::gbk::encode(all), 1024 * 1024 + 1), 1600, 0, 0, 1},
     };
     const QString path = qx::programPath(QStringLiteral("FILEDESK.ini"));
     for (const Case &c : cases) {

@@ -677,6 +677,16 @@ TEST_F(NetSync, DevelopmentKeyReader) {
     EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QStringLiteral("33010002"));
     qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("File"), QStringLiteral("../key.txt"));
     EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QStringLiteral("NG"));
+    // The id file is read whole up to 64 KiB; one byte more is no key's file.
+    // bound held: main/edition/full/NetSyncKey.cpp:readDevelopmentKeyTaxpayerId
+    qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("File"), QStringLiteral("key.txt"));
+    for (const auto &[size, id] : {std::pair{64 * 1024, "33010002"}, std::pair{64 * 1024 + 1, "NG"}}) {
+        ASSERT_TRUE(qx::testing::sparseFile(f.fileName(), size, "33010002\n"));
+        EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QString::fromLatin1(id)) << size;
+        if (size > 64 * 1024) {
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        }
+    }
     qx::Settings::clearOverrides();
     // The shell's hook is this reader.
     EXPECT_EQ(qx::main::readKeyTaxpayerId(), QStringLiteral("NG"));

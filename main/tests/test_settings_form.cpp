@@ -764,6 +764,19 @@ TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("当前已是最新版本，不需要升级!"));
     EXPECT_EQ(runs.size(), 3);
 
+    // The description is read whole up to 1 MiB: one as large is read (the version is the same
+    // again), one byte more is not, and the operator hears that it could not be read.
+    // bound held: main/src/system/SysSettingsBackup.cpp:RzBitBtn11Click
+    const QByteArray whole = description;
+    for (const auto &[size, said] : {std::pair{1024 * 1024, "当前已是最新版本，不需要升级!"}, std::pair{1024 * 1024 + 1, "升级信息读取失败，请重试"}}) {
+        description = qx::testing::paddedTo(whole, size);
+        dialogs.queueButton(qx::ui::Yes);
+        dialogs.queueFile(package);
+        form->RzBitBtn11Click();
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(said)) << size;
+    }
+    description = whole;
+
     // A database without a version row stands at 1011.
     exec(dm->AC_CON(), QStringLiteral("delete from VerInf"));
     description.replace("ver=1012", "ver=1011");

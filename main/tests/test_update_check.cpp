@@ -445,6 +445,33 @@ TEST_F(UpdateCheckTest, ACopiedFileTheDiskCannotHoldIsAFailedFile) {
     EXPECT_EQ(readAll(target + QStringLiteral("/a.txt")), QByteArray("A"));
 }
 
+// The files of an update and the updater's name file are read whole up to their bounds (512 MiB
+// for a file copied into the program folder, 1 MiB for the INI file): one byte more is refused as
+// too large, before it is read. An update's file copied so is a failed file, its target left as it
+// was; the name file gives no updater. (A file of 512 MiB is left out: it would be copied whole.)
+// bound held: main/src/shell/UpdateCheck.cpp:copyOneFile
+// bound held: main/src/shell/UpdateCheck.cpp:updaterName
+TEST_F(UpdateCheckTest, FilesOfAnUpdatePastTheirBoundsAreRefused) {
+    const QString src = folder->file(QStringLiteral("tree"));
+    const QString target = folder->file(QStringLiteral("copy"));
+    ASSERT_TRUE(QDir().mkpath(src) && QDir().mkpath(target));
+    const QString log = folder->file(QStringLiteral("copy.log"));
+    ASSERT_TRUE(qx::testing::sparseFile(src + QStringLiteral("/big.bin"), 512LL * 1024 * 1024 + 1));
+    EXPECT_TRUE(DoCopyDir(src, target, QString(), log));
+    EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+    EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("复制文件到[") + target + QStringLiteral("/big.bin]失败！")));
+    EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    const QByteArray named = "[UpdateExeName]\nvalue=bin/QxRenew\n";
+    for (const auto &[size, name] : {std::pair{1024 * 1024, "bin/QxRenew"}, std::pair{1024 * 1024 + 1, ""}}) {
+        QFile f(folder->file(QStringLiteral("updateExeName.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(qx::testing::paddedTo(named, size)), size);
+        f.close();
+        EXPECT_EQ(updaterName(folder->path()), QString::fromLatin1(name)) << size;
+    }
+}
+
 TEST_F(UpdateCheckTest, UpdaterStartsOnlyFromInsideTheProgramFolder) {
     const QString marker = folder->file(QStringLiteral("updater-ran"));
     const QString script = folder->file(QStringLiteral("bin/QxRenew"));

@@ -684,3 +684,43 @@ TEST_F(BuyerWorkbookTest, TheLayoutOfTheResourcesIsTheOneTheClientReads) {
     out.close();
     EXPECT_FALSE(BuyerWorkbookLayout::load(other, layout, &why));
 }
+
+// The files the export reads whole, each given one byte past its bound: the workbook layout (16 MiB;
+// one of that size, the layout padded with blanks, is read) and the workbook the export wrote to
+// its temporary file, read back to be put in place (512 MiB; one of that size is left out: it
+// would be copied whole). Past its bound each is refused as too large, said with the cause, and
+// an older export under the name is kept.
+// bound held: realty/src/RealExcel.cpp:load
+// bound held: realty/src/RealExcel.cpp:write
+TEST_F(BuyerWorkbookTest, FilesThatTheExportReadsArePastTheirBoundsRefused) {
+    QFile f(BuyerWorkbookLayout::defaultPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray layoutText = f.readAll();
+    const QString other = path("padded.json");
+    for (const auto &[size, read] : {std::pair{16 * 1024 * 1024, true}, std::pair{16 * 1024 * 1024 + 1, false}}) {
+        QFile out(other);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(layoutText + QByteArray(size - layoutText.size(), ' ')), size);
+        out.close();
+        BuyerWorkbookLayout layout;
+        QString why;
+        qx::clearLastWriteCause();
+        EXPECT_EQ(BuyerWorkbookLayout::load(other, layout, &why), read) << size << why.toStdString();
+        if (!read) {
+            EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
+        }
+    }
+
+    const QString file = path("buyers.xlsx");
+    ASSERT_TRUE(qx::writeFileAtomic(file, "an older export"));
+    dialogs.clear();
+    {
+        const qx::testing::GrownAtRead grown(QStringLiteral("buyers.xlsx.part"), 512LL * 1024 * 1024 + 1);
+        EXPECT_FALSE(RealExcelExport::run(QStringLiteral("XM0001"), file));
+        EXPECT_EQ(grown.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出EXCEL异常!\n原因：文件过大")});
+    QFile older(file);
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("an older export"));
+}

@@ -1,9 +1,11 @@
 #include "qx/testing/Faults.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include "qx/db/Db.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace qx::testing {
@@ -18,6 +20,30 @@ FileFault::FileFault(FileStep step, int error, QString pathPart, int count, int 
 }
 
 FileFault::~FileFault() { setFileFaultHook({}); }
+
+QByteArray paddedTo(const QByteArray &head, qint64 size, const QByteArray &comment) {
+    QByteArray out = head;
+    while (size - out.size() > 2 * 64) out += comment + QByteArray(62 - comment.size(), 'x') + "\r\n";
+    if (size > out.size()) out += comment + QByteArray(std::max<qint64>(0, size - out.size() - comment.size()), 'x');
+    out.truncate(size);
+    return out;
+}
+
+bool sparseFile(const QString &path, qint64 size, const QByteArray &head) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
+}
+
+GrownAtRead::GrownAtRead(QString pathPart, qint64 size) {
+    setFileFaultHook([this, pathPart, size](FileStep at, const QString &path) {
+        if (at != FileStep::Read || hits_ > 0 || !path.contains(pathPart)) return 0;
+        ++hits_;
+        QFile grown(path);
+        return grown.resize(size) ? 0 : EIO;
+    });
+}
+
+GrownAtRead::~GrownAtRead() { setFileFaultHook({}); }
 
 CommitSyncRefused::CommitSyncRefused(int error) {
     setFileFaultHook([this, error](FileStep step, const QString &) {

@@ -3,6 +3,7 @@
 #include "UpgradeFixture.h"
 #include "TaskManager.h"
 #include "U_CellBB.h"
+#include "qx/testing/Faults.h"
 
 #include <QProcess>
 #include <QThread>
@@ -72,6 +73,16 @@ TEST_F(UpdateTask, HandsOverOnlyWhenTheVersionIsReady) {
                   "FI_UPDATE,0\r\nFI_UPDATE,0\r\nFI_UPDATE,0\r\n");
         EXPECT_EQ(read(QStringLiteral("CurrentVersion.ini")), "[CurrentVersion]\nvalue=3000\n");
         EXPECT_TRUE(log().contains(QStringLiteral("../bin/newclient.sh")));
+        EXPECT_FALSE(exists(QStringLiteral("bin/started.txt")));
+        EXPECT_EQ(updater.state(), QProcess::Running);
+    }
+    {
+        SCOPED_TRACE("a ready version file one byte past 64 KiB is refused unread: nothing happens");
+        // bound held: upgrade/src/U_CellBB.cpp:RunUpdateTask
+        const QByteArray ready = qx::testing::paddedTo("[CurrentVersion]\nvalue=3000\n", 64 * 1024 + 1);
+        put(QStringLiteral("CurrentVersion.ini"), ready);
+        EXPECT_EQ(run("FI_UPDATE,bin/newclient.sh"), "FI_UPDATE,0\r\n");
+        EXPECT_EQ(read(QStringLiteral("CurrentVersion.ini")), ready);
         EXPECT_FALSE(exists(QStringLiteral("bin/started.txt")));
         EXPECT_EQ(updater.state(), QProcess::Running);
     }

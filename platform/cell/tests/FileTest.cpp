@@ -342,6 +342,7 @@ TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
 // A workbook file past its bound is refused on its size, before a byte of it is read (the file
 // layer's hook sees no read step), and its cause is said; one at its bound is read (and here, all
 // zeros, found to be no workbook). The files are sparse: they cost no writing.
+// bound held: platform/cell/include/qx/cell/Workbook.h:kMaxFileBytes
 TEST_F(CllFile, AWorkbookPastItsBoundIsRefusedBeforeItIsRead) {
     const QString file = path(QStringLiteral("huge.cll"));
     int reads = 0;
@@ -526,3 +527,22 @@ TEST_F(CllFile, HostileDocumentsAreRefused) {
 }
 
 }  // namespace
+
+// A picture put in a workbook from its file is read whole up to 16 MiB: one of that size is put
+// in, one byte more is refused as too large before it is read, and the workbook holds no picture.
+// bound held: platform/cell/include/qx/cell/Workbook.h:kMaxImageBytes
+TEST(WorkbookPicture, APictureFilePastItsBoundIsRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("stamp.png"));
+    for (const auto &[size, taken] : {std::pair{qint64(16 * 1024 * 1024), true}, std::pair{qint64(16 * 1024 * 1024 + 1), false}}) {
+        SCOPED_TRACE(size);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("\x89PNG\r\n\x1a\n", 8) == 8 && f.resize(size));
+        f.close();
+        Workbook wb;
+        const int index = wb.addImage(file);
+        EXPECT_EQ(index >= 0, taken);
+        EXPECT_EQ(wb.imageData(index).size(), taken ? size : 0);
+    }
+}

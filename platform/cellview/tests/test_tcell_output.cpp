@@ -4,6 +4,7 @@
 #include "qx/cellview/PrintFit.h"
 #include "qx/cellview/TCell.h"
 #include "qx/cellview/XlsxExport.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 #include "qx/ui/Dialogs.h"
 
@@ -229,6 +230,23 @@ TEST_F(TCellOutput, ExportExcelWritesAReadableWorkbook) {
     EXPECT_EQ(cell.ExportExcelDlg(), 0);
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("导出Excel文件失败：")));
+}
+
+// The workbook the export wrote to its temporary file is read back whole, up to 512 MiB: one that
+// grew one byte past that is refused as too large, said with the cause, and nothing is put in place.
+// (One of 512 MiB is left out: it would be copied whole.)
+// bound held: platform/cellview/src/XlsxExport.cpp:exportXlsx
+TEST_F(TCellOutput, AnExportReadBackPastItsBoundFails) {
+    ui::ScriptedDialogs dialogs;
+    const QString file = dir.filePath(QStringLiteral("big.xlsx"));
+    dialogs.queueFile(file);
+    {
+        const qx::testing::GrownAtRead grown(QStringLiteral("/export-"), 512LL * 1024 * 1024 + 1);
+        EXPECT_EQ(cell.ExportExcelDlg(), 0);
+        EXPECT_EQ(grown.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("导出Excel文件失败：文件过大"));
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(TCellOutput, FilesOpenAndSaveThroughTheModel) {

@@ -382,6 +382,7 @@ TEST(Settings, ASettingsFileThatCannotBeReadRaisesWithItsCause) {
 
 // A settings file past its bound is refused with its name before it is read (only its opening is
 // a read step); one at its bound is read.
+// bound held: platform/core/src/Settings.cpp:loadLocked
 TEST(Settings, ASettingsFilePastItsBoundIsRefusedBeforeItIsRead) {
     QTemporaryDir dir;
     setProgramFolder(dir.path());

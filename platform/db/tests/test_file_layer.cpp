@@ -682,3 +682,30 @@ TEST(SettleForeignSuperJournal, AJournalNamingAnotherFoldersSuperJournalIsPointe
         EXPECT_TRUE(differing.isEmpty()) << differing.join(QStringLiteral(", ")).toStdString();
     }
 }
+
+// A super-journal is read whole up to 1 MiB: one of that size (its list padded with the ends of
+// empty names) is settled, one byte more is none the database wrote and refuses the opening.
+// bound held: platform/db/src/FileLayer.cpp:readSuperJournal
+TEST(SettleForeignSuperJournal, ASuperJournalPastItsBoundIsRefused) {
+    const QString S = QStringLiteral("t.db-mj01ABCDEF");
+    for (const qint64 size : {qint64(1024 * 1024), qint64(1024 * 1024 + 1)}) {
+        SCOPED_TRACE(size);
+        CutCommitTree tree;
+        ASSERT_TRUE(tree.root.isValid());
+        ASSERT_TRUE(QDir().mkpath(tree.at(QStringLiteral("这里"))));
+        ASSERT_TRUE(qx::writeFileAtomic(tree.at(QStringLiteral("这里/t.db")), "the database"));
+        const QString journal = QStringLiteral("这里/t.db-journal"), super = QStringLiteral("这里/") + S;
+        ASSERT_TRUE(qx::writeFileAtomic(tree.at(journal), tree.bytes(journal, QStringLiteral("journal:") + super)));
+        QByteArray list = tree.bytes(super, QStringLiteral("list:") + journal);
+        list.append(size - list.size(), '\0');
+        ASSERT_TRUE(qx::writeFileAtomic(tree.at(super), list));
+        try {
+            qx::db::detail::settleForeignSuperJournal(tree.at(QStringLiteral("这里/t.db")));
+            EXPECT_EQ(size, 1024 * 1024) << "a super-journal past its bound was read";
+        } catch (const Error &e) {
+            EXPECT_GT(size, 1024 * 1024) << e.message().toStdString();
+            EXPECT_EQ(e.code(), SQLITE_CORRUPT);
+            EXPECT_EQ(e.message(), QStringLiteral("the super-journal %1 is larger than any the database writes").arg(tree.at(super)));
+        }
+    }
+}

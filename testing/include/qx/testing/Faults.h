@@ -4,6 +4,7 @@
 // files are written and renamed, qx/WriteFailure.h), and a database with no room left.
 #include "qx/WriteFailure.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,30 @@ public:
     ~FileFault();
     FileFault(const FileFault &) = delete;
     FileFault &operator=(const FileFault &) = delete;
+    int hits() const { return hits_; }
+
+private:
+    int hits_ = 0;
+};
+
+// `head` followed by comment lines that begin with `comment`, of exactly `size` bytes: a file of
+// a kind that is read whole, made as large as its bound (or one byte past it) and still whole.
+QByteArray paddedTo(const QByteArray &head, qint64 size, const QByteArray &comment = ";");
+
+// The file at `path` holding `head` and grown (sparse: it costs no disk) to `size` bytes of zeros
+// after it: a file one byte past the largest bound costs nothing. False when it cannot be made.
+[[nodiscard]] bool sparseFile(const QString &path, qint64 size, const QByteArray &head = {});
+
+// For its life, the first read of a file whose path contains `pathPart` finds the file grown to
+// `size` bytes (made sparse: it costs no disk), as though it grew after it was written: a file the
+// program writes for itself and reads back (a staged copy) can so be read past its bound without
+// writing that much. Answers through hits() whether the file was grown.
+class GrownAtRead {
+public:
+    GrownAtRead(QString pathPart, qint64 size);
+    ~GrownAtRead();
+    GrownAtRead(const GrownAtRead &) = delete;
+    GrownAtRead &operator=(const GrownAtRead &) = delete;
     int hits() const { return hits_; }
 
 private:
