@@ -311,7 +311,8 @@ TEST(WholeBackup, AFolderAnotherProgramPutInTheCopysPlaceMeanwhileStaysWhole) {
 }
 
 // A source that cannot be read fails the backup with that cause; a backup folder inside the folder
-// copied is refused with a cause saying so; both leave the earlier copy as it was.
+// copied is refused with a cause saying so; both leave the earlier copy as it was. A folder sync
+// refused after a file of the copy took its place fails nothing: the copy is made, with the doubt.
 TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     Folders f;
     const auto before = treeOf(f.backup);
@@ -325,14 +326,17 @@ TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(treeOf(f.backup) == before);
 
-    // A folder of the copy whose entries cannot be synced to the disk fails it as a write would.
+    // A folder of the copy whose entries the disk will not sync once its file took its place there:
+    // the file landed, so the copy is made, and the refusal waits as a doubt about the disk for
+    // what the operator is told next.
+    (void)qx::takeDiskDoubt();
     {
         const qx::testing::FileFault failing(qx::FileStep::Sync, EIO, QStringLiteral("/OutFile/T1"));
-        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+        EXPECT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
         EXPECT_EQ(failing.hits(), 1);
     }
-    EXPECT_EQ(why, qx::causeText(qx::WriteCause::DeviceError));
-    EXPECT_TRUE(treeOf(f.backup) == before);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    EXPECT_EQ(treeOf(f.copy()), treeOf(f.program));
 
     EXPECT_FALSE(Cy_File(f.program, f.program + QStringLiteral("/bak"), &why));
     EXPECT_EQ(why, QStringLiteral("目标文件夹在要复制的文件夹之内"));
