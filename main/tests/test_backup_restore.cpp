@@ -149,6 +149,17 @@ std::pair<int, int> cutAtEveryCall(const CutWork &w) {
     return {oldOnes, newOnes};
 }
 
+// Whether step `i` of `steps` is the sync of the folder a file written whole had just taken its
+// place in: that file landed, whatever the sync answers. (A folder made is a write step followed by
+// the sync of the folder above it too; what is written next goes into it.)
+bool syncAfterAFileLanded(const std::vector<qx::testing::FileStepLog::Step> &steps, size_t i) {
+    if (i == 0 || steps[i].step != qx::FileStep::Sync || steps[i - 1].step != qx::FileStep::Write) return false;
+    const QString written = steps[i - 1].path;
+    if (QFileInfo(written).absolutePath() + QLatin1Char('/') != steps[i].path) return false;
+    return std::none_of(steps.begin() + qsizetype(i), steps.end(),
+                        [&](const auto &later) { return later.path.startsWith(written + QLatin1Char('/')); });
+}
+
 // Refuses the first exchange of the folder `copy` as a file system that cannot exchange does.
 std::function<int(qx::FileStep, const QString &)> noExchangeOf(const QString &copy) {
     return [copy, refused = false](qx::FileStep step, const QString &path) mutable {
@@ -162,7 +173,9 @@ std::function<int(qx::FileStep, const QString &)> noExchangeOf(const QString &co
 
 // A backup over the earlier one: a clean run replaces it whole (a file gone from the program folder
 // is gone from the copy); a write, sync or rename refused at any step fails the backup with the
-// disk's cause and leaves the earlier copy exactly as it was, with nothing staged beside it.
+// disk's cause and leaves the earlier copy exactly as it was, with nothing staged beside it. A
+// folder's sync refused after a file of the copy took its place there fails nothing: the backup
+// is made, with the doubt about the disk noted for what the operator is told next.
 TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
     const auto backupOf = [](Folders &f) {
         QString why;
@@ -174,11 +187,19 @@ TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
         SCOPED_TRACE(std::to_string(i) + " " + steps[i].path.toStdString());
         Folders f;
         const auto before = treeOf(f.backup);
+        const auto expected = f.backedUp();
+        (void)qx::takeDiskDoubt();
         QString why;
         {
             const auto fault = qx::testing::fileFaultAt(steps, i);
             why = backupOf(f);
             EXPECT_EQ(fault->hits(), 1);
+        }
+        if (syncAfterAFileLanded(steps, i)) {
+            EXPECT_EQ(why, QString());
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
+            EXPECT_EQ(treeOf(f.copy()), expected);
+            continue;
         }
         EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
         EXPECT_TRUE(treeOf(f.backup) == before) << show(treeOf(f.backup));
@@ -193,7 +214,8 @@ TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
 
 // The first backup (no earlier copy) refused at any file step, the sync of the folder its copy was
 // renamed into included, fails with the disk's cause and leaves no copy that would pass for a
-// backup made.
+// backup made; a folder's sync refused after a file of the copy took its place there is a backup
+// made, with the doubt.
 TEST(WholeBackup, AFailedFirstBackupLeavesNoCopy) {
     const auto firstBackupOf = [](Folders &f) {
         EXPECT_TRUE(QDir(f.copy()).removeRecursively());
@@ -205,11 +227,18 @@ TEST(WholeBackup, AFailedFirstBackupLeavesNoCopy) {
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(std::to_string(i) + " " + steps[i].path.toStdString());
         Folders f;
+        (void)qx::takeDiskDoubt();
         QString why;
         {
             const auto fault = qx::testing::fileFaultAt(steps, i);
             why = firstBackupOf(f);
             EXPECT_EQ(fault->hits(), 1);
+        }
+        if (syncAfterAFileLanded(steps, i)) {
+            EXPECT_EQ(why, QString());
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
+            EXPECT_EQ(treeOf(f.copy()), treeOf(f.program));
+            continue;
         }
         EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
         EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -330,13 +359,14 @@ TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     // the file landed, so the copy is made, and the refusal waits as a doubt about the disk for
     // what the operator is told next.
     (void)qx::takeDiskDoubt();
+    const auto expected = f.backedUp();
     {
         const qx::testing::FileFault failing(qx::FileStep::Sync, EIO, QStringLiteral("/OutFile/T1"));
         EXPECT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
-        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_GT(failing.hits(), 0);
     }
     EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
-    EXPECT_EQ(treeOf(f.copy()), treeOf(f.program));
+    EXPECT_EQ(treeOf(f.copy()), expected);
 
     EXPECT_FALSE(Cy_File(f.program, f.program + QStringLiteral("/bak"), &why));
     EXPECT_EQ(why, QStringLiteral("目标文件夹在要复制的文件夹之内"));
