@@ -667,7 +667,8 @@ TEST(WholeBackup, AKillAtAnyFileStepLeavesTheEarlierCopyOrTheNew) {
 // A restore into the program folder refused at any file step (the copy of the backup, its journal,
 // an entry set aside or put in place) says why and leaves the folder as it was, with nothing of the
 // restore left in it; a clean one puts every entry of the backup in place and keeps what the backup
-// does not hold, in its own folders as well.
+// does not hold, in its own folders as well. A folder's sync refused after a file the restore
+// wrote took its place there fails nothing: the restore is done, with the doubt about the disk.
 TEST(WholeRestore, AFailureAtAnyFileStepLeavesTheFolderAsItWas) {
     const auto restore = [](Folders &f) { return restoreFolder(f.copy(), f.program); };
     const auto steps = stepsOf([&](Folders &f) { EXPECT_TRUE(restore(f).done); });
@@ -677,11 +678,20 @@ TEST(WholeRestore, AFailureAtAnyFileStepLeavesTheFolderAsItWas) {
         Folders f;
         put(f.program + QStringLiteral("/QxClient.ini"), "settings");  // not in the backup
         const auto before = treeOf(f.program);
+        auto restored = before;
+        for (const auto &[k, v] : treeOf(f.copy())) restored[k] = v;
+        (void)qx::takeDiskDoubt();
         RestoreResult r;
         {
             const auto fault = qx::testing::fileFaultAt(steps, i);
             r = restore(f);
             EXPECT_EQ(fault->hits(), 1);
+        }
+        if (syncAfterAFileLanded(steps, i)) {
+            EXPECT_TRUE(r.done) << r.why.toStdString();
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
+            EXPECT_EQ(treeOf(f.program), restored) << show(treeOf(f.program));
+            continue;
         }
         EXPECT_FALSE(r.done);
         EXPECT_TRUE(r.kept);
