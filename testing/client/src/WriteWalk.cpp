@@ -587,8 +587,9 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
         EXPECT_EQ(dbs.ignoring(before), dbs.ignoring(clean.start)) << "the databases and files were not put back";
     SaidWatched said(windows);
     v.reached = true;
-    // A failed file step that is the sync of a folder after a file took its place there (a commit's
-    // end, or a file written whole): what it follows was made.
+    // A failed file step that is the sync of a folder (after a commit, a file written whole, a
+    // rename or a folder made): a run it leaves landed says its success with the doubt beside it,
+    // said at the action's end at the latest.
     const bool folderSyncStep = failed && failed->fileStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
                                 clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));
     const bool commitSyncStep = failed && failed->fileStep && clean.steps.at(failed->index).endsACommit;
