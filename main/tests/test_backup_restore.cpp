@@ -149,17 +149,6 @@ std::pair<int, int> cutAtEveryCall(const CutWork &w) {
     return {oldOnes, newOnes};
 }
 
-// Whether step `i` of `steps` is the sync of the folder a file written whole had just taken its
-// place in: that file landed, whatever the sync answers. (A folder made is a write step followed by
-// the sync of the folder above it too; what is written next goes into it.)
-bool syncAfterAFileLanded(const std::vector<qx::testing::FileStepLog::Step> &steps, size_t i) {
-    if (i == 0 || steps[i].step != qx::FileStep::Sync || steps[i - 1].step != qx::FileStep::Write) return false;
-    const QString written = steps[i - 1].path;
-    if (QFileInfo(written).absolutePath() + QLatin1Char('/') != steps[i].path) return false;
-    return std::none_of(steps.begin() + qsizetype(i), steps.end(),
-                        [&](const auto &later) { return later.path.startsWith(written + QLatin1Char('/')); });
-}
-
 // Refuses the first exchange of the folder `copy` as a file system that cannot exchange does.
 std::function<int(qx::FileStep, const QString &)> noExchangeOf(const QString &copy) {
     return [copy, refused = false](qx::FileStep step, const QString &path) mutable {
@@ -195,7 +184,7 @@ TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
             why = backupOf(f);
             EXPECT_EQ(fault->hits(), 1);
         }
-        if (syncAfterAFileLanded(steps, i)) {
+        if (qx::testing::syncAfterAFileLanded(steps, i)) {
             EXPECT_EQ(why, QString());
             EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
             EXPECT_EQ(treeOf(f.copy()), expected);
@@ -234,7 +223,7 @@ TEST(WholeBackup, AFailedFirstBackupLeavesNoCopy) {
             why = firstBackupOf(f);
             EXPECT_EQ(fault->hits(), 1);
         }
-        if (syncAfterAFileLanded(steps, i)) {
+        if (qx::testing::syncAfterAFileLanded(steps, i)) {
             EXPECT_EQ(why, QString());
             EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
             EXPECT_EQ(treeOf(f.copy()), treeOf(f.program));
@@ -687,7 +676,7 @@ TEST(WholeRestore, AFailureAtAnyFileStepLeavesTheFolderAsItWas) {
             r = restore(f);
             EXPECT_EQ(fault->hits(), 1);
         }
-        if (syncAfterAFileLanded(steps, i)) {
+        if (qx::testing::syncAfterAFileLanded(steps, i)) {
             EXPECT_TRUE(r.done) << r.why.toStdString();
             EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
             EXPECT_EQ(treeOf(f.program), restored) << show(treeOf(f.program));
