@@ -4,11 +4,13 @@
 
 #include "qx/business/Allocation.h"
 #include "qx/common/ConvertError.h"
+#include "qx/testing/Faults.h"
 
 #include <QDateEdit>
 #include <QLabel>
 #include <QToolButton>
 
+#include <cerrno>
 #include <tuple>
 
 using namespace qx;
@@ -170,6 +172,34 @@ TEST_F(Allocation, TwoBranchesAllocateSaveAndLoad) {
     EXPECT_EQ(again->headCell(6), QStringLiteral("20761898371405.34"));
     for (int c = 3; c <= 5; ++c) type(again->tgfzjg, c, 1, figures[c - 3]);
     EXPECT_EQ(again->branchCell(6, 1), QStringLiteral("20761898371405.34"));
+}
+
+// A save whose file took its place before the disk refused its folder's sync has landed: the form
+// says its success with the doubt about the disk beside it, never a failed save, and the table
+// opened again shows the amounts saved.
+TEST_F(Allocation, AFileThatLandedBeforeItsFolderSyncWasRefusedIsSavedWithTheDoubt) {
+    auto *f = open();
+    addBranch(f, QStringLiteral("330100000000002"), QStringLiteral("杭州分公司"), {"300", "50", "0"});
+    addBranch(f, QStringLiteral("330100000000003"), QStringLiteral("宁波分公司"), {"100", "50", "100"});
+    f->dtfpblqr->setDate(QDate(2009, 1, 1));
+    f->dtfpblzr->setDate(QDate(2009, 12, 31));
+    f->btnSaveClick();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    type(f->tgfzjg, 5, 1, QStringLiteral("100"));
+    EXPECT_EQ(f->branchCell(7, 1), QStringLiteral("58.75"));
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(FileStep::Sync, ENOSPC, outDir() + QLatin1Char('/'));
+        f->btnSaveClick();
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("保存成功!\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘空间不足")});
+    auto *again = open();
+    ASSERT_EQ(again->tgfzjg->rowCount(), 2);
+    EXPECT_EQ(again->branchCell(5, 1), QStringLiteral("100"));
+    EXPECT_EQ(again->branchCell(7, 1), QStringLiteral("58.75"));
+    EXPECT_EQ(again->branchCell(8, 2), QStringLiteral("412.50"));
 }
 
 // Branches that hold no assets: no ratio or tax is computed, those of the earlier totals are

@@ -3,6 +3,7 @@
 #include "GridFixture.h"
 
 #include "qx/business/StampTax.h"
+#include "qx/testing/Faults.h"
 
 #include <QDateEdit>
 #include <QFontMetrics>
@@ -12,6 +13,8 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+
+#include <cerrno>
 
 using namespace qx;
 using namespace qx::business;
@@ -194,6 +197,32 @@ TEST_F(StampTax, AggregatedOnlyWritesOneFileAndNeedsARow) {
     auto *none = open();
     EXPECT_FALSE(none->btnSave->isEnabled());
     EXPECT_EQ(dialogs.messages().value(0), QStringLiteral("无印花申报限定,不能填写印花税申报表"));
+}
+
+// The aggregated return alone, saved again while the disk refuses its folder's sync once its file
+// took its place: the file landed, so the form says its success with the doubt about the disk
+// beside it, never a failed save, and the return opened again shows the new amounts.
+TEST_F(StampTax, AnAggregatedFileThatLandedBeforeItsFolderSyncWasRefusedIsSavedWithTheDoubt) {
+    trans->SetYHSSBFS(QStringLiteral("0"));
+    auto *f = open();
+    addItem(f, QStringLiteral("权利许可证照"), QStringLiteral("3"), QStringLiteral("1000"));
+    f->btnSaveClick();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    type(f->tsHZSBB, 3, 1, QStringLiteral("4"));
+    EXPECT_EQ(f->hzCell(7, 1), QStringLiteral("20.00"));
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(FileStep::Sync, ENOSPC, outDir() + QLatin1Char('/'));
+        f->btnSaveClick();
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("请确认您申报的所属期限是否正确?"),
+                           QStringLiteral("保存成功!\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘空间不足")}));
+    auto *again = open();
+    ASSERT_EQ(again->tsHZSBB->rowCount(), 1);
+    EXPECT_EQ(again->hzCell(3, 1), QStringLiteral("4"));
+    EXPECT_EQ(again->hzCell(7, 1), QStringLiteral("20.00"));
 }
 
 TEST_F(StampTax, ALineOfAnItemNoLongerKnownIsSkippedAndTheRestLoads) {

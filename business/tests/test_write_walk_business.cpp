@@ -217,6 +217,46 @@ TEST(BusinessWriteWalkTable, WalksTheOperationsItIsCountedFor) {
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }
 
+// How a run is judged whose failed point is the sync of a folder after a file took its place there:
+// the file landed, so the run must say its success with the doubt about the disk beside it, once;
+// a failure said over the landed file, a success without the doubt, or a doubt left unsaid when
+// the action ended is a fault. A run that failed before its file took its place keeps the old
+// state and says its failure with its cause.
+TEST(WriteWalkVerdict, AFileLandedBeforeItsFolderSyncWasRefusedIsSaidSavedWithTheDoubt) {
+    const QString success = QStringLiteral("保存成功!");
+    const QString doubt = QStringLiteral("数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘空间不足");
+    const QString failure = QStringLiteral("保存失败!\n原因：磁盘空间不足");
+    const struct {
+        const char *name;
+        bool landed;
+        QStringList said;
+        bool doubtLeft;
+        bool passes;
+    } cases[] = {
+        {"landed, its success with the doubt", true, {success + QLatin1Char('\n') + doubt}, false, true},
+        {"landed, said failed", true, {failure}, false, false},
+        {"landed, its success without the doubt", true, {success}, false, false},
+        {"landed, its success and the doubt left unsaid", true, {success}, true, false},
+        {"landed, its success with the doubt and a failure", true, {failure, success + QLatin1Char('\n') + doubt}, false, false},
+        {"the old state kept, said failed", false, {failure}, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        walk::Verdict v;
+        v.reached = true;
+        v.folderSyncFailed = true;
+        v.refusedCause = QStringLiteral("磁盘空间不足");
+        v.success = success;
+        v.landed = c.landed;
+        v.unchanged = !c.landed;
+        v.messages = c.said;
+        v.doubtLeft = c.doubtLeft;
+        v.successSaid = c.said.contains(success);
+        for (const QString &m : c.said) v.causeSaid = v.causeSaid || m.endsWith(QStringLiteral("\n原因：磁盘空间不足"));
+        EXPECT_EQ(v.fault().isEmpty(), c.passes) << v.fault().toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- the table
 
 // The house tax return of a domestic enterprise with its first rows typed.

@@ -162,7 +162,9 @@ std::function<int(qx::FileStep, const QString &)> noExchangeOf(const QString &co
 
 // A backup over the earlier one: a clean run replaces it whole (a file gone from the program folder
 // is gone from the copy); a write, sync or rename refused at any step fails the backup with the
-// disk's cause and leaves the earlier copy exactly as it was, with nothing staged beside it.
+// disk's cause and leaves the earlier copy exactly as it was, with nothing staged beside it. A
+// folder's sync refused after a file of the copy took its place there fails nothing: the backup
+// is made, with the doubt about the disk noted for what the operator is told next.
 TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
     const auto backupOf = [](Folders &f) {
         QString why;
@@ -174,11 +176,19 @@ TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
         SCOPED_TRACE(std::to_string(i) + " " + steps[i].path.toStdString());
         Folders f;
         const auto before = treeOf(f.backup);
+        const auto expected = f.backedUp();
+        (void)qx::takeDiskDoubt();
         QString why;
         {
             const auto fault = qx::testing::fileFaultAt(steps, i);
             why = backupOf(f);
             EXPECT_EQ(fault->hits(), 1);
+        }
+        if (qx::testing::syncAfterAFileLanded(steps, i)) {
+            EXPECT_EQ(why, QString());
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
+            EXPECT_EQ(treeOf(f.copy()), expected);
+            continue;
         }
         EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
         EXPECT_TRUE(treeOf(f.backup) == before) << show(treeOf(f.backup));
@@ -193,7 +203,8 @@ TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
 
 // The first backup (no earlier copy) refused at any file step, the sync of the folder its copy was
 // renamed into included, fails with the disk's cause and leaves no copy that would pass for a
-// backup made.
+// backup made; a folder's sync refused after a file of the copy took its place there is a backup
+// made, with the doubt.
 TEST(WholeBackup, AFailedFirstBackupLeavesNoCopy) {
     const auto firstBackupOf = [](Folders &f) {
         EXPECT_TRUE(QDir(f.copy()).removeRecursively());
@@ -205,11 +216,18 @@ TEST(WholeBackup, AFailedFirstBackupLeavesNoCopy) {
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(std::to_string(i) + " " + steps[i].path.toStdString());
         Folders f;
+        (void)qx::takeDiskDoubt();
         QString why;
         {
             const auto fault = qx::testing::fileFaultAt(steps, i);
             why = firstBackupOf(f);
             EXPECT_EQ(fault->hits(), 1);
+        }
+        if (qx::testing::syncAfterAFileLanded(steps, i)) {
+            EXPECT_EQ(why, QString());
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
+            EXPECT_EQ(treeOf(f.copy()), treeOf(f.program));
+            continue;
         }
         EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
         EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -311,7 +329,8 @@ TEST(WholeBackup, AFolderAnotherProgramPutInTheCopysPlaceMeanwhileStaysWhole) {
 }
 
 // A source that cannot be read fails the backup with that cause; a backup folder inside the folder
-// copied is refused with a cause saying so; both leave the earlier copy as it was.
+// copied is refused with a cause saying so; both leave the earlier copy as it was. A folder sync
+// refused after a file of the copy took its place fails nothing: the copy is made, with the doubt.
 TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     Folders f;
     const auto before = treeOf(f.backup);
@@ -325,14 +344,18 @@ TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(treeOf(f.backup) == before);
 
-    // A folder of the copy whose entries cannot be synced to the disk fails it as a write would.
+    // A folder of the copy whose entries the disk will not sync once its file took its place there:
+    // the file landed, so the copy is made, and the refusal waits as a doubt about the disk for
+    // what the operator is told next.
+    (void)qx::takeDiskDoubt();
+    const auto expected = f.backedUp();
     {
         const qx::testing::FileFault failing(qx::FileStep::Sync, EIO, QStringLiteral("/OutFile/T1"));
-        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
-        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
+        EXPECT_GT(failing.hits(), 0);
     }
-    EXPECT_EQ(why, qx::causeText(qx::WriteCause::DeviceError));
-    EXPECT_TRUE(treeOf(f.backup) == before);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    EXPECT_EQ(treeOf(f.copy()), expected);
 
     EXPECT_FALSE(Cy_File(f.program, f.program + QStringLiteral("/bak"), &why));
     EXPECT_EQ(why, QStringLiteral("目标文件夹在要复制的文件夹之内"));
@@ -633,7 +656,8 @@ TEST(WholeBackup, AKillAtAnyFileStepLeavesTheEarlierCopyOrTheNew) {
 // A restore into the program folder refused at any file step (the copy of the backup, its journal,
 // an entry set aside or put in place) says why and leaves the folder as it was, with nothing of the
 // restore left in it; a clean one puts every entry of the backup in place and keeps what the backup
-// does not hold, in its own folders as well.
+// does not hold, in its own folders as well. A folder's sync refused after a file the restore
+// wrote took its place there fails nothing: the restore is done, with the doubt about the disk.
 TEST(WholeRestore, AFailureAtAnyFileStepLeavesTheFolderAsItWas) {
     const auto restore = [](Folders &f) { return restoreFolder(f.copy(), f.program); };
     const auto steps = stepsOf([&](Folders &f) { EXPECT_TRUE(restore(f).done); });
@@ -643,11 +667,20 @@ TEST(WholeRestore, AFailureAtAnyFileStepLeavesTheFolderAsItWas) {
         Folders f;
         put(f.program + QStringLiteral("/QxClient.ini"), "settings");  // not in the backup
         const auto before = treeOf(f.program);
+        auto restored = before;
+        for (const auto &[k, v] : treeOf(f.copy())) restored[k] = v;
+        (void)qx::takeDiskDoubt();
         RestoreResult r;
         {
             const auto fault = qx::testing::fileFaultAt(steps, i);
             r = restore(f);
             EXPECT_EQ(fault->hits(), 1);
+        }
+        if (qx::testing::syncAfterAFileLanded(steps, i)) {
+            EXPECT_TRUE(r.done) << r.why.toStdString();
+            EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
+            EXPECT_EQ(treeOf(f.program), restored) << show(treeOf(f.program));
+            continue;
         }
         EXPECT_FALSE(r.done);
         EXPECT_TRUE(r.kept);

@@ -2,6 +2,7 @@
 // The walk of an on-line query: it changes nothing here, though its request is packed in a scratch
 // file on its way. Each statement the query runs and each step of that file, failed in turn,
 // leaves what the list shows as it was and tells the operator why, with the cause.
+#include "qx/FileUtil.h"
 #include "qx/testing/Faults.h"
 #include "qx/ui/Dialogs.h"
 
@@ -37,16 +38,25 @@ inline size_t walkQuery(const char *name, const qx::db::Connection &watched, qx:
     const auto causeSaid = [&dialogs](const QString &cause) {
         return !dialogs.messages().filter(QRegularExpression(QStringLiteral("\\n原因：") + cause + QLatin1Char('$'))).isEmpty();
     };
-    // Each of `count` points failed in turn (`failAt` makes the fault of one), each run judged.
-    const auto failEach = [&](size_t count, const char *what, const auto &failAt, const auto &causeOf) {
+    // Each of `count` points failed in turn (`failAt` makes the fault of one), each run judged. The
+    // sync of the scratch file's folder refused once the file took its place leaves the file
+    // there: the query goes on and shows its answer, the doubt about the disk noted.
+    const auto failEach = [&](size_t count, const char *what, const auto &failAt, const auto &causeOf,
+                              const std::function<bool(size_t)> &landed) {
         for (size_t i = 0; i < count; ++i) {
             SCOPED_TRACE(std::string(name) + " " + what + " " + std::to_string(i));
             reset();
             dialogs.clear();
+            (void)qx::takeDiskDoubt();
             {
                 const auto fault = failAt(i);
                 query();
                 EXPECT_EQ(fault->hits(), 1);
+            }
+            if (landed(i)) {
+                EXPECT_EQ(shown(), answered);
+                EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DiskFull);
+                continue;
             }
             EXPECT_EQ(shown(), start);
             EXPECT_TRUE(causeSaid(causeOf(i))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
@@ -54,10 +64,12 @@ inline size_t walkQuery(const char *name, const qx::db::Connection &watched, qx:
     };
     failEach(
         statements.size(), "statement", [&](size_t i) { return qx::testing::faultAt(statements, i); },
-        [&](size_t i) { return statements[i].writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"); });
+        [&](size_t i) { return statements[i].writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"); },
+        [](size_t) { return false; });
     failEach(
         steps.size(), "file step", [&](size_t i) { return qx::testing::fileFaultAt(steps, i); },
-        [](size_t) { return QStringLiteral("磁盘空间不足"); });
+        [](size_t) { return QStringLiteral("磁盘空间不足"); },
+        [&](size_t i) { return qx::testing::syncAfterAFileLanded(steps, i); });
     // The faults gone, the query shows what the bureau answers.
     reset();
     query();

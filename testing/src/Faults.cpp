@@ -1,6 +1,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "qx/db/Db.h"
@@ -139,6 +140,14 @@ std::unique_ptr<FileFault> fileFaultAt(const std::vector<FileStepLog::Step> &log
     for (size_t i = 0; i < index; ++i)
         if (log[i].step == target.step && log[i].path.contains(part)) ++occurrence;
     return std::make_unique<FileFault>(target.step, ENOSPC, part, -1, occurrence);
+}
+
+bool syncAfterAFileLanded(const std::vector<FileStepLog::Step> &log, size_t i) {
+    if (i == 0 || i >= log.size() || log[i].step != FileStep::Sync || log[i - 1].step != FileStep::Write) return false;
+    const QString written = log[i - 1].path;
+    if (QFileInfo(written).absolutePath() + QLatin1Char('/') != log[i].path) return false;
+    return std::none_of(log.begin() + qsizetype(i), log.end(),
+                        [&](const FileStepLog::Step &later) { return later.path.startsWith(written + QLatin1Char('/')); });
 }
 
 void fillDatabaseOnInsert(db::Connection &conn, const QString &table) {

@@ -293,6 +293,11 @@ void UpdateCheckThread::run() {
         sent = false;
     }
     updateSent_ = sent;
+    // A file the check wrote that landed while the disk refused its folder's sync (the backup's
+    // copies, the update's list) leaves a doubt about the disk on this thread: it is handed to the
+    // window thread, which says it when the operator's action there ends.
+    if (const qx::WriteCause doubt = qx::takeDiskDoubt(); doubt != qx::WriteCause::None)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [doubt] { qx::noteDiskDoubt(doubt); }, Qt::QueuedConnection);
     // Every end without the update message leaves the login window usable.
     if (!sent) emit finishedWithoutUpdate();
 }

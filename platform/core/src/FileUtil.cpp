@@ -84,7 +84,10 @@ bool FileWriter::commit(QString *error) {
         observeFileCall({FileCall::Create, path_});
         observeFileCall({FileCall::Sync, path_});
     }
-    if (const FolderSynced synced = syncFolderOf(path_); !synced) return fail(synced.systemError, error);
+    // The new file is in its place from here: a refused sync of its folder cannot take it back,
+    // so the file is answered as landed, and the doubt that it outlasts a power cut is said beside
+    // the success.
+    if (const FolderSynced synced = syncFolderOf(path_); !synced) noteDiskDoubt(synced.cause());
     setLastWriteCause(WriteCause::None);
     return true;
 }

@@ -182,8 +182,8 @@ TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
 }
 
-// A rename and a whole file's write are on the disk only once their folder is synced: a folder's
-// sync that fails fails them with its cause, as does a folder that is gone.
+// A rename is on the disk only once its folder is synced: a folder's sync that fails fails it with
+// its cause, as does a folder that is gone.
 TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(makePath(dir.filePath(QStringLiteral("other"))));
@@ -200,7 +200,6 @@ TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
         {"rename to another folder, its own", dir.filePath(QStringLiteral("other")), 0,
          [&](QString *error) { return renameFile(from, elsewhere, error); }},
         {"rename to another folder, the one left", dir.path(), 1, [&](QString *error) { return renameFile(from, elsewhere, error); }},
-        {"write", dir.path(), 0, [&](QString *error) { return writeFileAtomic(to, "new", error); }},
     };
     for (const auto &[name, failingFolder, occurrence, step] : steps) {
         SCOPED_TRACE(name);
@@ -222,6 +221,59 @@ TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
     const FolderSynced synced = syncFolderOf(from);
     EXPECT_TRUE(synced);
     EXPECT_EQ(synced.cause(), WriteCause::None);
+}
+
+// A file written whole has landed once it took its place: a sync of its folder the disk refuses
+// afterwards cannot take it back. The write answers landed, with no cause left behind, and the
+// refusal waits as a doubt about the disk, with its cause, for what the operator is told next;
+// the whole write and the writer streamed into alike. A write refused before the file took its
+// place answers not landed, leaves the earlier file and notes no doubt.
+TEST(WriteFailure, AFileThatTookItsPlaceBeforeItsFolderSyncWasRefusedHasLandedWithTheDoubt) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    (void)takeDiskDoubt();
+    const struct {
+        const char *name;
+        std::function<bool(const QByteArray &, QString *)> write;
+    } writers[] = {
+        {"whole", [&](const QByteArray &bytes, QString *error) { return writeFileAtomic(file, bytes, error); }},
+        {"streamed",
+         [&](const QByteArray &bytes, QString *error) {
+             FileWriter w(file);
+             return w.open(error) && w.write(bytes) && w.commit(error);
+         }},
+    };
+    for (const auto &[name, write] : writers) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeFileAtomic(file, "old"));
+        for (const auto &[error, cause] : {std::pair{ENOSPC, WriteCause::DiskFull}, std::pair{EIO, WriteCause::DeviceError}}) {
+            setLastWriteCause(WriteCause::DiskFull);
+            QString said;
+            {
+                qx::testing::FileFault refused(FileStep::Sync, error, dir.path() + QLatin1Char('/'));
+                EXPECT_TRUE(write("new", &said));
+                EXPECT_EQ(refused.hits(), 1);
+            }
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            EXPECT_EQ(lastWriteCause(), WriteCause::None);
+            EXPECT_EQ(takeDiskDoubt(), cause);
+            QByteArray bytes;
+            ASSERT_TRUE(readFile(file, bounds::StagedFile, bytes));
+            EXPECT_EQ(bytes, "new");
+            ASSERT_TRUE(writeFileAtomic(file, "old"));
+        }
+        // Refused before it took its place: not landed, the earlier file kept, no doubt.
+        QString said;
+        {
+            qx::testing::FileFault refused(FileStep::Write, ENOSPC, file);
+            EXPECT_FALSE(write("new", &said));
+        }
+        EXPECT_EQ(said, QStringLiteral("磁盘空间不足"));
+        EXPECT_EQ(takeDiskDoubt(), WriteCause::None);
+        QByteArray bytes;
+        ASSERT_TRUE(readFile(file, bounds::StagedFile, bytes));
+        EXPECT_EQ(bytes, "old");
+    }
 }
 
 // A read or a removal the system refuses names its cause as a failed write does; a file that is

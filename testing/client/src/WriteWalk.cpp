@@ -279,8 +279,9 @@ QString Verdict::fault() const {
             return QStringLiteral("ended exactly as the clean run, its success said, as if the failed statement had "
                                   "answered") +
                    said;
-        if (folderSyncFailed)
-            return causeSaid && !successSaid ? QString() : QStringLiteral("a folder's failed sync not said with its cause") + said;
+        // The file took its place before its folder's sync was refused: it landed, and is said as
+        // landed, with the doubt about the disk beside its success, never as a failed save.
+        if (folderSyncFailed) return commitSyncFault(said);
         const bool saidAsLanded = successSaid || (landedAtOpening && causeSaid) ||
                                   (!success.isEmpty() && readAfterWrites && causeSaid);
         return saidAsLanded ? QString() : QStringLiteral("landed without success said") + said;
@@ -586,6 +587,12 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
         EXPECT_EQ(dbs.ignoring(before), dbs.ignoring(clean.start)) << "the databases and files were not put back";
     SaidWatched said(windows);
     v.reached = true;
+    // A failed file step that is the sync of a folder (after a commit, a file written whole, a
+    // rename or a folder made): a run it leaves landed says its success with the doubt beside it,
+    // said at the action's end at the latest.
+    const bool folderSyncStep = failed && failed->fileStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
+                                clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));
+    const bool commitSyncStep = failed && failed->fileStep && clean.steps.at(failed->index).endsACommit;
     {
         std::unique_ptr<qx::testing::StatementLog> logger;
         std::unique_ptr<qx::testing::FileStepLog> stepLogger;
@@ -605,7 +612,7 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
         try {
             // Run from the event loop, that the application say at the action's end the doubt no
             // message carried.
-            if (commitSyncs)
+            if (commitSyncs || folderSyncStep || commitSyncStep)
                 qx::testing::runAsOperatorAction(act);
             else
                 act();
@@ -627,13 +634,11 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
     // A failed file step that is the sync of a folder ending a commit is judged as the run that
     // refuses every such sync: what it follows was made.
-    const bool commitSyncStep = failed && failed->fileStep && clean.steps.at(failed->index).endsACommit;
     v.commitSyncsRefused = failed && (failed->commitSyncs || commitSyncStep);
-    if (commitSyncStep) v.refusedCause = QStringLiteral("磁盘空间不足");
+    if (commitSyncStep || folderSyncStep) v.refusedCause = QStringLiteral("磁盘空间不足");
     // A doubt noted and not said when the action ended is taken here, that it reach no later run.
     v.doubtLeft = qx::takeDiskDoubt() != qx::WriteCause::None;
-    v.folderSyncFailed = failed && failed->fileStep && !commitSyncStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
-                         clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));
+    v.folderSyncFailed = folderSyncStep && !commitSyncStep;
     if (failed && !v.landed && !v.unchanged && !op.parts.empty())
         v.landedInParts = eachPartLandedOrUnchanged(op.parts, dbs.ignoring(before), dbs.ignoring(after),
                                                     dbs.ignoring(clean.end));

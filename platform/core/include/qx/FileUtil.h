@@ -29,9 +29,11 @@ public:
     QIODevice &device() { return file_; }
     // False when not every byte was taken; commit() then fails.
     [[nodiscard]] bool write(const QByteArray &bytes);
-    // Puts the file in place when everything written is on the disk; false (the previous file
-    // untouched) with `error` otherwise. The folder is synced after the file took its place: a
-    // failure there fails the commit too (the new file may not outlast a power cut).
+    // Puts the file in place when everything written is on the disk: true when the new file took
+    // its place, false (the previous file untouched) with `error` otherwise. The folder is synced
+    // after the file took its place; a sync the disk refuses then leaves the file landed, so the
+    // commit answers true and notes the refusal as a doubt about the disk (noteDiskDoubt), said
+    // beside the success the caller says next, or on its own when the operator's action ends.
     [[nodiscard]] bool commit(QString *error = nullptr);
     void cancel();
     WriteCause cause() const { return cause_; }
@@ -46,7 +48,8 @@ private:
 };
 
 // Writes `data` as the whole of `path` with a FileWriter. Answers false with `error` filled (the
-// cause in the operator's words where one is known) on failure.
+// cause in the operator's words where one is known) when the file did not land; true when it did,
+// a refused sync of its folder then noted as a doubt about the disk (see FileWriter::commit).
 [[nodiscard]] bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
 
 // Makes `folder` and the folders above it that are missing, each synced into the folder above it

@@ -141,6 +141,11 @@ private:
 // part before them.
 std::unique_ptr<FileFault> fileFaultAt(const std::vector<FileStepLog::Step> &log, size_t index);
 
+// Whether step `i` of `log` is the sync of the folder a file written whole had just taken its place
+// in: that file landed, whatever the sync answers. (A folder made is a write step followed by the
+// sync of the folder above it too; what is written next goes into it.)
+bool syncAfterAFileLanded(const std::vector<FileStepLog::Step> &log, size_t i);
+
 // Makes the database of `conn` full for the rows inserted into `table` through that connection:
 // each such insert also needs more pages than the database may grow by, so it fails as on a full
 // disk. Ends with the connection (the trigger is the connection's own).

@@ -9,7 +9,8 @@
 // rows committed) lands then, and its failure is said with its cause. One more run has the disk
 // refuse the sync of the folder after each commit (the database's folder once the commit removed
 // its journal, the folder a committed save's staged file took its place in), and a failed file
-// step that is such a sync is judged the same: every commit is made, so it lands and says its
+// step that is such a sync, or the sync of a folder a file written whole took its place in, is
+// judged the same: every commit is made and every such file landed, so it lands and says its
 // success with the doubt about the disk beside it, once (an
 // operation that says nothing, or commits after its last message, has the doubt said on its own
 // when the operator's action ends). Never success over a failure,
@@ -96,7 +97,8 @@ struct Verdict {
     // put in place after a rename that failed once the rows had committed).
     bool landedAtOpening = false;
     // The failed point is the sync of a folder after a file took its place there: the file is in
-    // place but may not outlast a power cut, so the run lands and says the failure with its cause.
+    // place but may not outlast a power cut, so the run lands and says its success with the doubt
+    // about the disk beside it, as a run whose commit's sync was refused (commitSyncsRefused).
     bool folderSyncFailed = false;
     // The disk refused the sync of a folder that ends a commit (the database's folder after a
     // commit removed its journal, the folder a committed save's staged file took its place in):
