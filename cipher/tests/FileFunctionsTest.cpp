@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+
 using namespace cipher_test;
 using qx::cipher::fault::Step;
 
@@ -207,6 +208,7 @@ TEST_F(CipherTest, CertificateProblemsAnswerTheirCodeAndLeaveTheOutputAlone) {
 // each form the store reads (a DER or PEM certificate, a PKCS #12 container of the key), opens at
 // exactly the bound and is refused on its size one byte past it, with the file layer's cause left
 // for the caller's words. The padding (zeros; line ends after PEM) is no part of what is read.
+// bound held: cipher/src/CipherProfile.cpp:openCertificate
 TEST_F(CipherTest, ACertificateFileOpensAtItsBoundAndIsRefusedOnItsSizeOnePast) {
     write(path("plain"), "content");
     ASSERT_EQ(Encrypt(path("plain"), path("env")), QXCIPHER_OK);
@@ -224,11 +226,11 @@ TEST_F(CipherTest, ACertificateFileOpensAtItsBoundAndIsRefusedOnItsSizeOnePast) 
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_LT(c.bytes.size(), qx::bounds::CertificateFile);
-        write(path(c.file), c.bytes + QByteArray(qx::bounds::CertificateFile - c.bytes.size(), c.pad));
+        ASSERT_LT(c.bytes.size(), qx::testing::kCertificateBound);
+        write(path(c.file), c.bytes + QByteArray(qx::testing::kCertificateBound - c.bytes.size(), c.pad));
         qx::clearLastWriteCause();
         EXPECT_EQ(c.use(), QXCIPHER_OK);
-        ASSERT_TRUE(QFile::resize(QFile::decodeName(path(c.file).bytes), qx::bounds::CertificateFile + 1));
+        ASSERT_TRUE(QFile::resize(QFile::decodeName(path(c.file).bytes), qx::testing::kCertificateBound + 1));
         EXPECT_EQ(c.use(), QXCIPHER_CERTIFICATE);
         EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::TooLarge);
         write(path(c.file), c.bytes);

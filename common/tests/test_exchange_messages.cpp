@@ -6,6 +6,8 @@
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangePackaging.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/testing/Faults.h"
+
 
 using namespace qx::common;
 using qx::bureau::AnswerDocument;
@@ -210,7 +212,7 @@ TEST_F(ExchangeMessages, ADataRequestOutsideTheTableIsNotSent) {
 // The envelope of a message needs the bureau's certificate: past its bound, nothing is posted
 // and the certificate is said by its name and bound.
 TEST_F(ExchangeMessages, ACertificatePastItsBoundSendsNothingAndIsSaidByItsName) {
-    ASSERT_TRUE(QFile::resize(folder->file(QStringLiteral("client.cer")), qx::bounds::CertificateFile + 1));
+    ASSERT_TRUE(QFile::resize(folder->file(QStringLiteral("client.cer")), qx::testing::kCertificateBound + 1));
     TSendReport request(QStringLiteral("A135"), taxpayer(), point());
     QString answer, error;
     EXPECT_FALSE(request.sendData(answer, error));

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+
 using namespace qx::common;
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ExchangePacking, PackingFailsWithoutTheBureauCertificate) {
 // needs it: packing a document, opening a signed answer.
 TEST_F(ExchangePacking, ACertificatePastItsBoundIsSaidByItsNameWhereTheExchangeNeedsIt) {
     const QByteArray content = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), "<CFX/>", false}});
-    ASSERT_TRUE(QFile::resize(folder->file(QStringLiteral("client.cer")), qx::bounds::CertificateFile + 1));
+    ASSERT_TRUE(QFile::resize(folder->file(QStringLiteral("client.cer")), qx::testing::kCertificateBound + 1));
     const QString words = QStringLiteral("文件“client.cer”超过1MB，无法读取！");
     QString failure;
     EXPECT_TRUE(String2ZipEncodeBase64String("<CFX/>", &failure).isEmpty());

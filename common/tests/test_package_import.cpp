@@ -21,6 +21,7 @@
 
 #include <cerrno>
 
+
 using namespace pkgtest;
 using namespace qx::common;
 
@@ -512,15 +513,16 @@ TEST_F(PackageImport, ThePackageBoundIsSaidAsAppliedAndASettingThatIsNoBoundRefu
 // The bureau's certificate is read within its bound before the signature check: one past it is
 // refused on its size, said by its name and bound in the import's first step, and nothing is
 // imported; at its bound the package imports.
+// bound held: common/src/exchange/ExchangePackaging.cpp:certificateTooLargeText
 TEST_F(PackageImport, ACertificatePastItsBoundIsRefusedByItsNameInTheFirstStep) {
     const QString path = make(firstPackage());
     const QString cer = folder->file(QStringLiteral("client.cer"));
-    ASSERT_TRUE(QFile::resize(cer, qx::bounds::CertificateFile + 1));
+    ASSERT_TRUE(QFile::resize(cer, qx::testing::kCertificateBound + 1));
     EXPECT_EQ(import(path), Outcome::Refused);
     EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解密初始化文件错误！\n原因：文件“client.cer”超过1MB，无法读取！")))
         << errors().join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(hasInvoiceDb());
-    ASSERT_TRUE(QFile::resize(cer, qx::bounds::CertificateFile));
+    ASSERT_TRUE(QFile::resize(cer, qx::testing::kCertificateBound));
     EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
 }
 

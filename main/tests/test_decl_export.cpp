@@ -322,13 +322,13 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
          {QStringLiteral("导出失败")}},
         // A month's file is copied into the container whole, up to 512 MiB: one byte more stops
         // the export. (One of 512 MiB is left out: it would be copied whole.)
-        // bound held: main/src/export/DeclExport.cpp:fnbSetFileList
-        {"a month's file one byte past the bound of a copy",
+        // The month's stamp-tax file is read as the stamp-tax window reads it, up to 16 MiB.
+        {"a month's stamp-tax file one byte past the bound of the window's reader",
          [this] {
-             ASSERT_TRUE(qx::testing::sparseFile(outFolder + QStringLiteral("/YHSHZXX20243.dat"), 512LL * 1024 * 1024 + 1,
+             ASSERT_TRUE(qx::testing::sparseFile(outFolder + QStringLiteral("/YHSHZXX20243.dat"), 16LL * 1024 * 1024 + 1,
                                                  "#3301000001,20240301,20240331\n*1,印花税,0.0003\n"));
          },
-         {QStringLiteral("YHSHZXX导出失败\n原因：文件过大")}},
+         {QStringLiteral("文件“YHSHZXX20243.dat”超过16MB，无法读取！")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -481,7 +481,12 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
     }
     // A month's copy is read whole up to 512 MiB: one byte more stops the export with the cause.
     // bound held: main/src/export/OlderExport.cpp:writeOlderDeclarationExport
-    ASSERT_TRUE(qx::testing::sparseFile(folder + QStringLiteral("/YHSHDXX20095.dat"), 512LL * 1024 * 1024 + 1, stamps));
+    ASSERT_TRUE(qx::testing::sparseFile(folder + QStringLiteral("/HZNSFZJG20095.dat"), 512LL * 1024 * 1024 + 1, "branches"));
     dialog.btnSaveClick();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("YHSHDXX导出失败\n原因：文件过大"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("汇总纳税分支机构企业所得税分配表导出失败\n原因：文件过大"));
+    // A stamp-tax file is read as the stamp-tax window reads it, up to 16 MiB, before it is copied.
+    ASSERT_TRUE(qx::testing::sparseFile(folder + QStringLiteral("/HZNSFZJG20095.dat"), 8, "branches"));
+    ASSERT_TRUE(qx::testing::sparseFile(folder + QStringLiteral("/YHSHDXX20095.dat"), 16LL * 1024 * 1024 + 1, stamps));
+    dialog.btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("文件“YHSHDXX20095.dat”超过16MB，无法读取！"));
 }

@@ -25,6 +25,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
+
 using namespace qx::main;
 
 namespace {
@@ -327,7 +328,7 @@ TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) 
         std::function<bool()> spoil;
         QString said;
     } cases[] = {
-        {"client.cer past its bound", [&] { return QFile::resize(cer, qx::bounds::CertificateFile + 1); },
+        {"client.cer past its bound", [&] { return QFile::resize(cer, qx::testing::kCertificateBound + 1); },
          QStringLiteral("加密失败！\n原因：文件“client.cer”超过1MB，无法读取！")},
         {"no client.cer", [&] { return QFile::remove(cer); }, QStringLiteral("加密失败！")},
     };

@@ -16,6 +16,10 @@ class Connection;
 
 namespace qx::testing {
 
+// The bound of client.cer and server.pfx as the README gives it (not the program's own table, so
+// that a bound moved in the program fails the tests that name it).
+inline constexpr qint64 kCertificateBound = 1024 * 1024;
+
 // For its life, every `step` (a write, a rename or removal, a read) of a file whose path contains
 // `pathPart` (any file for an empty one) fails with the system error `error` (ENOSPC: the disk is
 // full); `count`
