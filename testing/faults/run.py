@@ -45,6 +45,7 @@ SCRIPT_TESTS = {  # ctest entries that are no GoogleTest program
     'scripts.check_reads': 'scripts/check-reads', 'scripts.check_dropped': 'scripts/check-dropped',
     'scripts.check_test_properties': 'scripts/check-test-properties',
     'scripts.check_folders': 'scripts/check-folders',
+    'scripts.check_bounds': 'scripts/check-bounds', 'scripts.check_includes': 'scripts/check-includes',
     'scripts.test_entries': 'cmake/qx_test_entries.py',
 }
 
