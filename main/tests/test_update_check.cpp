@@ -7,6 +7,7 @@
 #include "qx/main/Edition.h"
 #include "qx/testing/Faults.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -373,6 +374,32 @@ TEST_F(UpdateCheckTest, PackagesAreCheckedBeforeTheUpdaterSeesThem) {
     limits.maxPackageEntries = 3;
     EXPECT_TRUE(check(goodPackage()));   // three members
     EXPECT_FALSE(check(UpdateHost::makeZip({{"QxClient", "new"}, {"cll/", ""}, {"cll/a.cll", "t"}, {"cll/b.cll", "t"}})));
+}
+
+// The version updates are weighed against: a missing, unreadable or garbled version file gives
+// none, with the file's words and cause; a readable one gives its version and no words, also when
+// the same words were filled by an earlier weighing.
+TEST(UpdateListTest, TheInstalledVersionIsWeighedWithTheWordsOfItsFileOnlyWhenThereIsNone) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("CurrentVersion.ini"));
+    auto holds = [&](const QByteArray &text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(text), text.size());
+    };
+    QString said;
+    EXPECT_EQ(versionToWeigh(folder.path(), said), QString());
+    EXPECT_EQ(said, QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：文件不存在"));
+    holds("[CurrentVersion]\nvalue=3309\n");
+    EXPECT_EQ(versionToWeigh(folder.path(), said), QStringLiteral("3309"));
+    EXPECT_EQ(said, QString());
+    holds("[CurrentVersion]\nvalue=abcd\n");
+    EXPECT_EQ(versionToWeigh(folder.path(), said), QString());
+    EXPECT_EQ(said, QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：文件内容已损坏"));
+    holds("[CurrentVersion]\nvalue=3310\n");
+    EXPECT_EQ(versionToWeigh(folder.path(), said), QStringLiteral("3310"));
+    EXPECT_EQ(said, QString());
 }
 
 TEST(UpdateListTest, ListVersionsAndLabels) {
