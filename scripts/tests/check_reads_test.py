@@ -35,6 +35,8 @@ CASES = [
     ("the system's open for writing, O_RDONLY in the next statement",
      "const int out = ::open(path, O_WRONLY | O_CREAT, 0644); int flags = O_RDONLY;", True),
     ("a member named open with O_RDONLY in a comment", "f.open(QIODevice::WriteOnly);  // not O_RDONLY", True),
+    ("fopen named in a comment", "x = 1;  // not fopen(path): the file layer reads it", True),
+    ("a file BIO named in a string", "log(\"BIO_new_file(path)\");", True),
     ("a device read whole", "const QByteArray all = f.readAll();", False),
     ("a device read whole through a pointer", "const QByteArray all = reply -> readAll( );", False),
     ("a device read whole with its reason", "text = buffer.readAll();  // plain read: a buffer in memory, no file", True),
