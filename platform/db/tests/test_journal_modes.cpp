@@ -422,7 +422,10 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
         const char *name;
         QByteArray file;
         QByteArray log;  // beside it, when not empty
-    } kinds[] = {{"WAL with its log", walFile, log}, {"WAL without its log", walAlone, {}}, {"rollback journal", rollback, {}}};
+        bool inWal;
+    } kinds[] = {{"WAL with its log", walFile, log, true},
+                 {"WAL without its log", walAlone, {}, true},
+                 {"rollback journal", rollback, {}, false}};
     const struct {
         const char *name;
         std::function<QByteArray(const QByteArray &)> damage;
@@ -438,7 +441,8 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
             const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
             ASSERT_TRUE(QDir().mkpath(folder));
             const QString file = folder + QStringLiteral("/t.db");
-            ASSERT_TRUE(writeBytes(file, damage.damage(kind.file)));
+            const QByteArray damaged = damage.damage(kind.file);
+            ASSERT_TRUE(writeBytes(file, damaged));
             if (!kind.log.isEmpty()) {
                 ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), kind.log));
             }
@@ -449,6 +453,19 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
                 ADD_FAILURE() << "a damaged database was opened";
             } catch (const Error &e) {
                 EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
+                // A file not of whole pages is refused by its length, which the log names: the
+                // pages the file counts, and, in WAL, that its file is only to hold whole pages
+                // (the last commits' pages being in its log).
+                if (damaged.size() % page != 0) {
+                    EXPECT_EQ(e.message().toStdString(),
+                              QStringLiteral("database file %1 holds %2 bytes, not the %3 pages of %4 bytes it counts%5")
+                                  .arg(file)
+                                  .arg(damaged.size())
+                                  .arg(kind.file.size() / page)
+                                  .arg(page)
+                                  .arg(kind.inWal ? QStringLiteral(" (whole pages, some in its log)") : QString())
+                                  .toStdString());
+                }
             }
             EXPECT_FALSE(c.isOpen());
             EXPECT_EQ(folderHeld(folder), before) << "the folder of the refused database changed";
