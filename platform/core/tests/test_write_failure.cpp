@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -434,6 +436,8 @@ TEST(WriteFailure, AWholeReadIsRefusedPastItsBoundBeforeItIsRead) {
         {"one.bin", 1, -1, false},
         {"big.bin", 3 * mib + 5, mib, false},
         {"pieces.bin", 2 * mib + 3, 2 * mib + 3, true},
+        // The largest bound admits the file: the byte read past it is counted without overflow.
+        {"largest.bin", 70, std::numeric_limits<qint64>::max(), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
