@@ -37,9 +37,9 @@ struct StepVfs {
     static inline bool failFolderSyncAfterSuperJournal = false;
     static inline bool failFolderSyncAfterJournal = false;  // ... and after a rollback journal's removal
     static inline std::string superJournal;
-    // While armed, a call that changes the disk ('w'rite, 't'runcate, 's'ync, 'd'elete) or asks
-    // whether a file is there ('a'ccess) fails with the result this answers (and the system error
-    // it sets), or runs when it answers SQLITE_OK.
+    // While armed, a call that changes the disk ('w'rite, 't'runcate, 's'ync, 'd'elete), asks
+    // whether a file is there ('a'ccess) or measures an open file ('z': its size) fails with the
+    // result this answers (and the system error it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(char call)> fail;
     static int failed(char call) { return armed && fail ? fail(call) : SQLITE_OK; }
     // While armed, a 'l'ock or an 'u'nlock of a file fails with the result this answers (and the
@@ -56,6 +56,7 @@ struct StepVfs {
                : call == 's' ? SQLITE_IOERR_FSYNC
                : call == 'l' ? SQLITE_IOERR_LOCK
                : call == 'u' ? SQLITE_IOERR_UNLOCK
+               : call == 'z' ? SQLITE_IOERR_FSTAT
                              : SQLITE_IOERR_DELETE;
     }
 
@@ -155,7 +156,10 @@ struct StepVfs {
             }
             return inner(f)->pMethods->xSync(inner(f), flags);
         };
-        methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return inner(f)->pMethods->xFileSize(inner(f), size); };
+        methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) {
+            if (const int rc = failed('z')) return rc;
+            return inner(f)->pMethods->xFileSize(inner(f), size);
+        };
         methods.xLock = [](sqlite3_file *f, int l) {
             if (const int rc = lockFailed('l')) return rc;
             return inner(f)->pMethods->xLock(inner(f), l);

@@ -504,3 +504,147 @@ TEST_F(JournalModeTest, AWholeDatabaseFoundInWalIsOpenedInItsRollbackJournalAndO
     again.open(copy, kKey);
     EXPECT_EQ(databasesCheckedWhole(), checked + 1);
 }
+
+namespace {
+
+// How many files of `folder` the process holds open.
+int openFilesIn(const QString &folder) {
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    int open = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        if (fd.symLinkTarget().startsWith(prefix)) ++open;
+    return open;
+}
+
+}  // namespace
+
+// A keyed database found in WAL, of whole pages, with a page in its middle (neither its first nor
+// one its log holds) overwritten, is refused as damaged by the check that reads it whole: bytes
+// that do not decipher to a page, as zeros, in both cases with its log beside it and without. The
+// folder holds the same files with the same bytes afterwards.
+TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
+    qint64 page = 0;
+    {
+        Connection probe;
+        probe.open(path, kKey);
+        page = Query(probe, QStringLiteral("PRAGMA page_size")).scalar().toLongLong();
+    }
+    ASSERT_GT(page, 500);
+    QByteArray walFile, walAlone, log;
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
+        walFile = heldBytes(path);
+        log = heldBytes(path + QStringLiteral("-wal"));
+    }
+    walAlone = heldBytes(path);
+    ASSERT_FALSE(log.isEmpty());
+    ASSERT_EQ(walFile.size() % page, 0);
+    ASSERT_GT(walFile.size() / page, 8);
+    const struct {
+        const char *name;
+        QByteArray file;
+        QByteArray log;  // beside it, when not empty
+    } kinds[] = {{"with its log", walFile, log}, {"without its log", walAlone, {}}};
+    QByteArray noise(int(page), '\0');
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 151 + 7) ^ (i >> 3));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } overwrites[] = {{"foreign bytes", noise}, {"zeros", QByteArray(int(page), '\0')}};
+    int n = 0;
+    for (const auto &kind : kinds) {
+        for (const auto &overwrite : overwrites) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + overwrite.name);
+            const QString folder = dir.filePath(QStringLiteral("page%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString file = folder + QStringLiteral("/t.db");
+            QByteArray damaged = kind.file;
+            damaged.replace((damaged.size() / page / 2) * page, page, overwrite.bytes);
+            ASSERT_EQ(damaged.size(), kind.file.size());
+            ASSERT_TRUE(writeBytes(file, damaged));
+            if (!kind.log.isEmpty()) {
+                ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), kind.log));
+            }
+            const auto before = folderHeld(folder);
+            Connection c;
+            try {
+                c.open(file, kKey);
+                ADD_FAILURE() << "a database with a page overwritten was opened";
+            } catch (const Error &e) {
+                EXPECT_EQ(e.cause(), qx::WriteCause::Damaged) << e.message().toStdString();
+                EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
+            }
+            EXPECT_FALSE(c.isOpen());
+            EXPECT_EQ(folderHeld(folder), before) << "the folder of the refused database changed";
+        }
+    }
+}
+
+// An opening refused because the disk would not measure the file (its size unknown to the system)
+// keeps none of its files open, whichever measure failed: in the rollback journal, and in WAL with
+// its log beside it. Each measure the opening makes fails in turn; among them is the one that
+// compares the file's length with the pages it counts.
+TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
+    QByteArray rollback = heldBytes(path), walFile, log;
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
+        walFile = heldBytes(path);
+        log = heldBytes(path + QStringLiteral("-wal"));
+    }
+    ASSERT_FALSE(log.isEmpty());
+    const struct {
+        const char *name;
+        QByteArray file;
+        QByteArray log;
+    } kinds[] = {{"rollback journal", rollback, {}}, {"WAL with its log", walFile, log}};
+    const StepsInstalled steps;
+    int n = 0;
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        int measures = 0, failAt = -1;
+        StepVfs::fail = [&](char call) {
+            if (call != 'z' || measures++ != failAt) return SQLITE_OK;
+            errno = EIO;
+            return StepVfs::refusal(call);
+        };
+        bool lengthUnmeasured = false;
+        // failAt -1: the measures of an opening that goes well, counted.
+        int made = 0;
+        for (failAt = -1; failAt < made; ++failAt) {
+            SCOPED_TRACE(failAt);
+            const QString folder = dir.filePath(QStringLiteral("measure%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString file = folder + QStringLiteral("/t.db");
+            ASSERT_TRUE(writeBytes(file, kind.file));
+            if (!kind.log.isEmpty()) {
+                ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), kind.log));
+            }
+            const int openBefore = openFilesIn(folder);
+            measures = 0;
+            StepVfs::armed = true;
+            {
+                Connection c;
+                try {
+                    c.open(file, kKey);
+                    StepVfs::armed = false;
+                    if (failAt < 0) made = measures;
+                } catch (const Error &e) {
+                    StepVfs::armed = false;
+                    ASSERT_GE(failAt, 0) << "refused with no measure failed: " << e.message().toStdString();
+                    EXPECT_FALSE(c.isOpen());
+                    EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open: " << e.message().toStdString();
+                    if (e.message().startsWith(QStringLiteral("cannot measure database"))) {
+                        lengthUnmeasured = true;
+                        EXPECT_EQ(e.systemError(), EIO);
+                    }
+                }
+            }
+        }
+        EXPECT_GT(made, 0);
+        EXPECT_TRUE(lengthUnmeasured) << "no failed measure reached the comparison of the file's length";
+    }
+}
