@@ -49,7 +49,45 @@ CASES = [
 ]
 
 
+# (name, a source at lib/src/s.cpp, the line of its one use, the site the use is listed by)
+SITES = [
+    ("an attribute opens the head",
+     "[[nodiscard]] bool load(const QString &p, QByteArray &out) {\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n", 2, "load"),
+    ("an attribute follows a template's head",
+     "template <typename T>\n[[nodiscard]] bool load(const QString &p, T &out) {\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n", 3, "load"),
+    ("a class template whose head holds a call",
+     "template <typename T, int N = sizeof(T)>\nstruct Holder {\n"
+     "    static constexpr qint64 MaxBytes = bounds::Layout;\n};\n", 3, "MaxBytes"),
+    ("a use after a namespace's and a class's blocks",
+     "namespace qx {\nstruct Empty {};\nnamespace inner {}\n"
+     "bool load(const QString &p, QByteArray &out) {\n    if (p.isEmpty()) {\n        return false;\n    }\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n}  // namespace qx\n", 8, "load"),
+]
+
+
 class CheckBounds(unittest.TestCase):
+    def test_each_use_is_listed_by_its_site(self):
+        for name, source, line, site in SITES:
+            with self.subTest(name):
+                code, out = run_over_tree(SCRIPT, {"lib/src/s.cpp": source})
+                self.assertEqual(code, 1, out)
+                self.assertTrue(out.startswith(f"lib/src/s.cpp:{line}: bounds::Layout in {site} is held by no case "
+                                               f"naming \"lib/src/s.cpp:{site}\""), out)
+                code, out = run_over_tree(SCRIPT, {"lib/src/s.cpp": source,
+                                                   "lib/tests/t.cpp": f"// bound held: lib/src/s.cpp:{site}\n"})
+                self.assertEqual(code, 0, out)
+
+    def test_a_site_named_at_a_test_files_end_is_held(self):
+        # Each test file ends in a name with no line after it and begins with a word, so whichever
+        # is read first is followed by the other's first word.
+        code, out = run_over_tree(SCRIPT, {
+            "lib/src/a.cpp": READER,
+            "lib/tests/t1.cpp": "int first = 0;\n// bound held: lib/src/a.cpp:loadLayout",
+            "lib/tests/t2.cpp": "int second = 0;\n// bound held: lib/src/a.cpp:other"})
+        self.assertEqual((code, out), (0, "check-bounds: every use of a read bound is held by a test naming it\n"))
+
     def test_each_planted_tree(self):
         for name, files, listed in CASES:
             with self.subTest(name):
