@@ -99,7 +99,7 @@ class CheckIncludes(unittest.TestCase):
         # zeta.cpp is before alpha.cpp in the batch; each leans on the macro first.cpp defines.
         leaning = "#ifndef PLANTED_FIRST\n#error {} needs first.cpp\n#endif\n"
         files = {"lib/first.cpp": "#define PLANTED_FIRST\n", "lib/zeta.cpp": leaning.format("zeta"),
-                 "lib/alpha.cpp": leaning.format("alpha")}
+                 "lib/alpha.cpp": leaning.format("alpha"), "lib/beta.cpp": "int beta() { return 2; }\n"}
         with planted(None, files) as root:
             build = os.path.join(root, "build")
             cmake("-S", root, "-B", build, "-G", "Ninja")
@@ -109,6 +109,8 @@ class CheckIncludes(unittest.TestCase):
             named = [line for line in out.splitlines() if line.endswith("does not compile alone")]
             self.assertEqual(named, ["lib/alpha.cpp: does not compile alone", "lib/zeta.cpp: does not compile alone"],
                              out)
+            # The failing files are counted, not every file compiled alone (beta.cpp compiles).
+            self.assertIn("check-includes: 2 files do not compile alone;", out)
             for name in ("alpha", "zeta"):  # the compiler's error line, its first, for each
                 self.assertTrue(any(f"{name}.cpp:2:" in line and " error: " in line and "needs first.cpp" in line
                                     for line in out.splitlines()), out)
