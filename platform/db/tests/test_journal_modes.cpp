@@ -388,6 +388,30 @@ QByteArray heldBytes(const QString &file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The page size the keyed database at `path` is kept with.
+qint64 keyedPageSize(const QString &path) {
+    Connection probe;
+    probe.open(path, kKey);
+    return Query(probe, QStringLiteral("PRAGMA page_size")).scalar().toLongLong();
+}
+
+// The database at `path` put in WAL by another program that commits a change of the first row:
+// the file and its log as that program leaves them when it stops there (the commit in the log
+// alone), and the file as it leaves it when it closes (the log taken into the file, none beside it).
+struct WalStates {
+    QByteArray file, log, alone;
+};
+void putInWal(const QString &path, WalStates &wal) {
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
+        wal.file = heldBytes(path);
+        wal.log = heldBytes(path + QStringLiteral("-wal"));
+    }
+    wal.alone = heldBytes(path);
+}
+
 }  // namespace
 
 // A database found in WAL, with its log beside it or without, is measured before it is taken back
@@ -397,23 +421,11 @@ QByteArray heldBytes(const QString &file) {
 // row only: the page cut from the file's end is in neither.
 TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAsInTheRollbackJournal) {
     const QByteArray rollback = heldBytes(path);
-    qint64 page = 0;
-    {
-        Connection probe;
-        probe.open(path, kKey);
-        page = Query(probe, QStringLiteral("PRAGMA page_size")).scalar().toLongLong();
-    }
+    const qint64 page = keyedPageSize(path);
     ASSERT_GT(page, 500);
-    QByteArray walFile, walAlone, log;
-    {
-        ToolConnection tool(path);
-        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
-        ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
-        // As a program that stopped there leaves it: the commit in the log alone.
-        walFile = heldBytes(path);
-        log = heldBytes(path + QStringLiteral("-wal"));
-    }
-    walAlone = heldBytes(path);  // the log taken into the file as the tool closed
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    const QByteArray &walFile = wal.file, &walAlone = wal.alone, &log = wal.log;
     ASSERT_FALSE(log.isEmpty());
     ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
     ASSERT_EQ(rollback.size() % page, 0);
@@ -523,22 +535,11 @@ int openFilesIn(const QString &folder) {
 // that do not decipher to a page, as zeros, in both cases with its log beside it and without. The
 // folder holds the same files with the same bytes afterwards.
 TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
-    qint64 page = 0;
-    {
-        Connection probe;
-        probe.open(path, kKey);
-        page = Query(probe, QStringLiteral("PRAGMA page_size")).scalar().toLongLong();
-    }
+    const qint64 page = keyedPageSize(path);
     ASSERT_GT(page, 500);
-    QByteArray walFile, walAlone, log;
-    {
-        ToolConnection tool(path);
-        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
-        ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
-        walFile = heldBytes(path);
-        log = heldBytes(path + QStringLiteral("-wal"));
-    }
-    walAlone = heldBytes(path);
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    const QByteArray &walFile = wal.file, &walAlone = wal.alone, &log = wal.log;
     ASSERT_FALSE(log.isEmpty());
     ASSERT_EQ(walFile.size() % page, 0);
     ASSERT_GT(walFile.size() / page, 8);
@@ -587,14 +588,10 @@ TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
 // its log beside it. Each measure the opening makes fails in turn; among them is the one that
 // compares the file's length with the pages it counts.
 TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
-    QByteArray rollback = heldBytes(path), walFile, log;
-    {
-        ToolConnection tool(path);
-        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
-        ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
-        walFile = heldBytes(path);
-        log = heldBytes(path + QStringLiteral("-wal"));
-    }
+    const QByteArray rollback = heldBytes(path);
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    const QByteArray &walFile = wal.file, &log = wal.log;
     ASSERT_FALSE(log.isEmpty());
     const struct {
         const char *name;
