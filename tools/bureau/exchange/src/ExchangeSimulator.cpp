@@ -422,11 +422,6 @@ int ExchangeSimulator::heldAnswers() const {
     return d_->held;
 }
 
-bool ExchangeSimulator::waitForHeld(int count, std::chrono::milliseconds limit) {
-    std::unique_lock lock(d_->waitMutex);
-    return d_->wake.wait_for(lock, limit, [&] { return d_->held >= count; });
-}
-
 std::vector<ExchangeRequest> ExchangeSimulator::requests() const {
     std::lock_guard lock(d_->mutex);
     return d_->requests;

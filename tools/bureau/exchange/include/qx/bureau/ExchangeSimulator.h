@@ -140,9 +140,6 @@ public:
     // as when it is lost on the way. heldAnswers() counts the answers held now.
     void holdAnswers(bool on);
     int heldAnswers() const;
-    // Waits until `count` answers are held; false when `limit` (a bound for a test that fails,
-    // not a time anything is expected to take) passed first.
-    [[nodiscard]] bool waitForHeld(int count = 1, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
     // The requests received so far, in order (also those that could not be read: serviceId empty).
     std::vector<ExchangeRequest> requests() const;
