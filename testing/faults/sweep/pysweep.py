@@ -23,6 +23,8 @@ FILES = {  # script -> its test (run as CTest runs it: the test, then the script
     'scripts/check-reads': 'scripts/tests/check_reads_test.py',
     'scripts/check-untracked': 'scripts/tests/check_untracked_test.py',
     'scripts/check-catches': 'scripts/tests/check_catches_test.py',
+    'scripts/check-bounds': 'scripts/tests/check_bounds_test.py',
+    'scripts/check-includes': 'scripts/tests/check_includes_test.py',
     'cmake/qx_test_entries.py': 'scripts/tests/test_entries_test.py',
 }
 SWAP = {ast.Eq: ast.NotEq, ast.NotEq: ast.Eq, ast.Lt: ast.LtE, ast.LtE: ast.Lt, ast.Gt: ast.GtE,
