@@ -827,6 +827,7 @@ TEST_F(DbEdgesTest, AFilePlayedBackFromItsJournalIsReadWholeBeforeItOpens) {
         damaged.open(path, QStringLiteral("secret"));
         ADD_FAILURE() << "a file played back with a page missing was opened";
     } catch (const Error &e) {
+        EXPECT_EQ(e.code(), SQLITE_CORRUPT);  // a damaged file's code, not a wrong key's
         EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
     }
     EXPECT_FALSE(damaged.isOpen());

@@ -575,6 +575,8 @@ TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
                 ADD_FAILURE() << "a database with a page overwritten was opened";
             } catch (const Error &e) {
                 EXPECT_EQ(e.cause(), qx::WriteCause::Damaged) << e.message().toStdString();
+                // The library's code of a damaged file, told apart from a wrong key's.
+                EXPECT_EQ(e.code(), SQLITE_CORRUPT);
                 EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
             }
             EXPECT_FALSE(c.isOpen());
