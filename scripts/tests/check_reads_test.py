@@ -14,10 +14,13 @@ from planted_tree import check_each_line, function_with, run_over_tree, script_u
 SCRIPT = script_under_test("check-reads")
 
 
-# (name, the planted line, whether the tree passes)
+OUTSIDE = "{} outside the file layer"
+BY_A_LIBRARY = "a file read whole by a library from its path with no size check ({})"
+
+# (name, the planted line, whether the tree passes[, what the listing says of it])
 CASES = [
-    ("a QFile opened for reading", "f.open(QIODevice::ReadOnly);", False),
-    ("fopen", "FILE *f = fopen(path, \"rb\");", False),
+    ("a QFile opened for reading", "f.open(QIODevice::ReadOnly);", False, OUTSIDE.format("a file opened for reading")),
+    ("fopen", "FILE *f = fopen(path, \"rb\");", False, OUTSIDE.format("fopen")),
     ("the system's open for reading", "const int fd = ::open(path, O_RDONLY | O_CLOEXEC);", False),
     ("the system's open without its scope", "int fd = open(path, O_RDONLY);", False),
     ("openat for reading", "int fd = openat(dir, name, O_RDONLY);", False),
@@ -37,14 +40,15 @@ CASES = [
     ("a member named open with O_RDONLY in a comment", "f.open(QIODevice::WriteOnly);  // not O_RDONLY", True),
     ("fopen named in a comment", "x = 1;  // not fopen(path): the file layer reads it", True),
     ("a file BIO named in a string", "log(\"BIO_new_file(path)\");", True),
-    ("a device read whole", "const QByteArray all = f.readAll();", False),
+    ("a device read whole", "const QByteArray all = f.readAll();", False, "a device read whole with no bound"),
     ("a device read whole through a pointer", "const QByteArray all = reply -> readAll( );", False),
     ("a device read whole with its reason", "text = buffer.readAll();  // plain read: a buffer in memory, no file", True),
     ("a device read up to a bound", "const QByteArray head = f.read(4096);", True),
     ("readAll in a string", "log(\"f.readAll()\");", True),
     ("a whole read with the bound of its kind", "ok = qx::readFile(path, bounds::SettingsFile, data);", True),
     ("a whole read with a bound from a setting", "ok = readFile(dir(a, b), limits.maxTotalBytes, data);", True),
-    ("a whole read with a negative bound", "ok = qx::readFile(path, -1, data);", False),
+    ("a whole read with a negative bound", "ok = qx::readFile(path, -1, data);", False,
+     "a whole read given a bound that admits any size"),
     ("a whole read with a negative bound after a path made by calls", "ok = readFile(in(folder, name), - 1, data);", False),
     ("a whole read with a negative bound after a path taken from a list", "ok = readFile(paths[0], -1, data);", False),
     ("a whole read with a negative bound after a path made in braces", "ok = readFile(QString{name}, -1, data);", False),
@@ -55,27 +59,34 @@ CASES = [
     ("an INI file loaded with its own bound, given its path only", "ok = ini.loadFile(path);", True),
     # A file handed by its path to a library that reads it whole.
     ("an OpenSSL store opened on a path",
-     "Owned<OSSL_STORE_CTX> s(OSSL_STORE_open_ex(uri, ctx, nullptr, ui, &pw, nullptr, nullptr, nullptr));", False),
+     "Owned<OSSL_STORE_CTX> s(OSSL_STORE_open_ex(uri, ctx, nullptr, ui, &pw, nullptr, nullptr, nullptr));", False,
+     BY_A_LIBRARY.format("an OpenSSL store")),
     ("an OpenSSL store opened on a path without the library context", "OSSL_STORE_CTX *s = OSSL_STORE_open(uri, ui, &pw, 0, 0);", False),
     ("an OpenSSL store attached to bytes in memory", "OSSL_STORE_CTX *s = OSSL_STORE_attach(bio, \"file\", ctx, 0, ui, &pw, 0, 0, 0);", True),
-    ("a file BIO", "BIO *in = BIO_new_file(path, \"rb\");", False),
+    ("a file BIO", "BIO *in = BIO_new_file(path, \"rb\");", False, BY_A_LIBRARY.format("an OpenSSL file BIO")),
     ("a BIO given a file name", "BIO_read_filename(in, path);", False),
     ("a BIO over bytes in memory", "BIO *in = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));", True),
-    ("a PKCS #12 container read from a FILE", "PKCS12 *p12 = d2i_PKCS12_fp(fp, nullptr);", False),
+    ("a PKCS #12 container read from a FILE", "PKCS12 *p12 = d2i_PKCS12_fp(fp, nullptr);", False,
+     BY_A_LIBRARY.format("an OpenSSL FILE reader")),
     ("a certificate read from a FILE", "X509 *x = d2i_X509_fp(fp, nullptr);", False),
     ("a PEM certificate read from a FILE", "X509 *x = PEM_read_X509(fp, nullptr, nullptr, nullptr);", False),
     ("a PEM key read from a BIO", "EVP_PKEY *k = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);", True),
-    ("a certificate file loaded into a TLS context", "SSL_CTX_use_certificate_file(ctx, path, SSL_FILETYPE_PEM);", False),
-    ("a picture reader", "QImageReader reader(path);", False),
-    ("QSettings on an INI file", "QSettings ini(path, QSettings::IniFormat);", False),
-    ("zint's encoding of a file", "ZBarcode_Encode_File(symbol, path);", False),
-    ("curl's upload of a file", "curl_mime_filedata(part, path);", False),
-    ("a font loaded from its file", "QFontDatabase::addApplicationFont(path);", False),
+    ("a certificate file loaded into a TLS context", "SSL_CTX_use_certificate_file(ctx, path, SSL_FILETYPE_PEM);", False,
+     BY_A_LIBRARY.format("an OpenSSL certificate or key file loader")),
+    ("a picture reader", "QImageReader reader(path);", False, BY_A_LIBRARY.format("a picture reader")),
+    ("QSettings on an INI file", "QSettings ini(path, QSettings::IniFormat);", False,
+     BY_A_LIBRARY.format("QSettings on an INI file")),
+    ("zint's encoding of a file", "ZBarcode_Encode_File(symbol, path);", False, BY_A_LIBRARY.format("zint's encoding of a file")),
+    ("curl's upload of a file", "curl_mime_filedata(part, path);", False, BY_A_LIBRARY.format("curl's upload of a file")),
+    ("a font loaded from its file", "QFontDatabase::addApplicationFont(path);", False,
+     BY_A_LIBRARY.format("a font loaded from its file")),
     ("a library's read after its size check with a bound",
      "if (!qx::fitsBound(path, bounds::CertificateFile)) return false; BIO *in = BIO_new_file(name, \"rb\");", True),
     ("a library's read after a size check that admits any size",
      "if (!fitsBound(path, -1)) return false; BIO *in = BIO_new_file(name, \"rb\");", False),
     ("a library's read after a size check given no bound", "if (!fitsBound(path)) return false; QImageReader r(path);", False),
+    ("a library's read after a size check whose bound is left in a comment",
+     "if (!fitsBound(path, /* bounds::Picture */)) return false; QImageReader r(path);", False),
     ("a library's read with its reason",
      "BIO *in = BIO_new_file(path, \"rb\");  // plain read: the system's own file, no file of the program", True),
 ]
@@ -108,17 +119,21 @@ class CheckReads(unittest.TestCase):
         self.assertEqual(out.splitlines()[0], "lib/src/a.cpp:2: a whole read given a bound that admits any size: "
                                               "const QByteArray b = qx::readNeededFile(")
 
-    def test_a_size_check_counts_within_three_lines_before_the_librarys_read_only(self):
-        for gap, passes in ((3, True), (4, False)):
-            with self.subTest(gap=gap):
-                code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": function_with(
-                    "if (!qx::fitsBound(path, bounds::Picture)) return;" + "\n    step();" * (gap - 1) +
-                    "\n    QImageReader reader(path);")})
-                self.assertEqual(code, 0 if passes else 1, out)
-                if not passes:
+    def test_a_size_check_counts_on_the_librarys_line_and_the_three_lines_before_it_only(self):
+        check = "if (!qx::fitsBound(path, bounds::Picture)) return;"
+        read = "QImageReader reader(path);"
+        # (name, the file's text, the line of the read listed, or None when the file passes)
+        for name, text, listed in (
+                ("three lines before", function_with(check + "\n    step();" * 2 + "\n    " + read), None),
+                ("four lines before", function_with(check + "\n    step();" * 3 + "\n    " + read), 6),
+                ("on the file's first line, the read on the next", check + "\n" + read + "\n", None),
+                ("on the line after the read", function_with(read + "\n    " + check + "\n    step();"), 2)):
+            with self.subTest(name):
+                code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": text})
+                self.assertEqual(code, 0 if listed is None else 1, out)
+                if listed is not None:
                     self.assertEqual(out.splitlines()[0],
-                                     f"lib/src/a.cpp:{2 + gap}: a file read whole by a library from its path with no "
-                                     f"size check (a picture reader): QImageReader reader(path);")
+                                     f"lib/src/a.cpp:{listed}: {BY_A_LIBRARY.format('a picture reader')}: {read}")
 
     def test_the_file_layers_own_reads_are_checked_for_bounds_too(self):
         code, out = run_over_tree(SCRIPT, {"platform/db/src/FileLayer.cpp": function_with("QByteArray b = f.readAll();"),

@@ -38,9 +38,10 @@ def function_with(line):
 
 def check_each_line(test, script, cases):
     """Runs `script` over a tree whose one file is a function holding the line of each case
-    (name, line, whether the tree passes), each in a subtest of `test`: the tree passes, or it
-    fails with that line listed by file and line."""
-    for name, line, passes in cases:
+    (name, line, whether the tree passes[, what the listing says of it]), each in a subtest of
+    `test`: the tree passes, or it fails with that line listed by file and line, and where the case
+    gives what is said, listed whole as `lib/src/a.cpp:2: <said>: <the line>`."""
+    for name, line, passes, *said in cases:
         with test.subTest(name):
             code, out = run_over_tree(script, {"lib/src/a.cpp": function_with(line)})
             if passes:
@@ -48,3 +49,5 @@ def check_each_line(test, script, cases):
             else:
                 test.assertEqual(code, 1, out)
                 test.assertIn("lib/src/a.cpp:2:", out)
+                if said:
+                    test.assertIn(f"lib/src/a.cpp:2: {said[0]}: {line.strip()}\n", out)
