@@ -5,11 +5,15 @@ name a use outside any function defines).
 
 Usage: check_bounds_test.py [path of check-bounds]
 """
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
-from planted_tree import run_over_tree, script_under_test  # noqa: E402
+from planted_tree import function_with, run_over_tree, script_under_test  # noqa: E402
 
 SCRIPT = script_under_test("check-bounds")
 
@@ -33,6 +37,8 @@ QString other() {
 }  // namespace qx
 """
 HEADER = "struct Limits {\n    static constexpr qint64 MaxBytes = qx::bounds::ExternalData;\n};\n"
+NAMES_ALL = "// bound held: lib/src/a.cpp:loadLayout lib/src/a.cpp:other lib/include/b.h:MaxBytes\n"
+LISTED_ALL = ["lib/include/b.h:2:", "lib/src/a.cpp:10:", "lib/src/a.cpp:16:"]
 
 # (name, the files of the tree beside the reader and the header, the sites listed)
 CASES = [
@@ -46,6 +52,27 @@ CASES = [
     ("a site named outside a tests folder holds nothing",
      {"lib/src/c.cpp": "// lib/src/a.cpp:loadLayout lib/src/a.cpp:other lib/include/b.h:MaxBytes\n"},
      ["lib/include/b.h:2:", "lib/src/a.cpp:10:", "lib/src/a.cpp:16:"]),
+    ("a site named in a build folder, even one within tests, or under .git holds nothing",
+     {"lib/tests/build/CMakeCache.txt": "", "lib/tests/build/t.cpp": NAMES_ALL, ".git/lib/tests/t.cpp": NAMES_ALL},
+     LISTED_ALL),
+    ("only the first use is held: the next is still listed",
+     {"lib/tests/t.cpp": "// bound held: lib/src/a.cpp:loadLayout\n"}, ["lib/include/b.h:2:", "lib/src/a.cpp:16:"]),
+    ("a site is listed once, at its first use, and the file's later sites after it",
+     {"lib/src/d.cpp": "void twice() {\n    a(bounds::Layout);\n    b(bounds::LogText);\n}\n"
+                       "void after() {\n    c(bounds::Layout);\n}\n"},
+     LISTED_ALL + ["lib/src/d.cpp:2:", "lib/src/d.cpp:6:"]),
+    ("the exempt use is not listed",
+     {"main/src/export/DeclExport.cpp": "void fnbSetFileList() {\n    readFile(p, bounds::Declaration, out);\n}\n"},
+     LISTED_ALL),
+    ("the bounds' own header, the benchmarks and the fuzz programs are not walked",
+     {"platform/core/include/qx/ReadBounds.h": "static_assert(bounds::Layout <= bounds::Package);\n",
+      "lib/bench/r.cpp": function_with("readFile(p, bounds::Layout, out);"),
+      "lib/fuzz/r.cpp": function_with("readFile(p, bounds::Layout, out);")}, LISTED_ALL),
+    # Sources in GBK, no UTF-8: each is read with a mark for each byte it cannot decode.
+    ("a source and a test in another encoding are read",
+     {"lib/src/a.cpp": READER.replace("namespace qx {", "namespace qx {  // 中文").encode("gbk"),
+      "lib/tests/t.cpp": "// 中文 bound held: lib/src/a.cpp:other\n".encode("gbk")},
+     ["lib/include/b.h:2:", "lib/src/a.cpp:10:"]),
 ]
 
 
@@ -64,6 +91,44 @@ SITES = [
      "namespace qx {\nstruct Empty {};\nnamespace inner {}\n"
      "bool load(const QString &p, QByteArray &out) {\n    if (p.isEmpty()) {\n        return false;\n    }\n"
      "    return readFile(p, bounds::Layout, out);\n}\n}  // namespace qx\n", 8, "load"),
+    ("an attribute with an argument opens the head",
+     "[[deprecated(\"use loadAll\")]] bool load(const QString &p, QByteArray &out) {\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n", 2, "load"),
+    ("a function template's specialisation",
+     "template <>\nbool load<QByteArray>(const QString &p, QByteArray &out) {\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n", 3, "load"),
+    ("a specialisation whose arguments hold a template",
+     "template <>\nQList<int> load<QList<int>>(const QString &p) {\n"
+     "    return parse(readFile(p, bounds::Layout));\n}\n", 3, "load"),
+    ("a constructor right after its class's access specifier",
+     "class Reader {\npublic:Reader(const QString &p) {\n        readFile(p, bounds::Layout, m_data);\n    }\n};\n",
+     3, "Reader"),
+    ("a member function opens a class template whose head holds a call",
+     "template <typename T, int N = sizeof(T)>\nstruct Holder {\n    bool load(const QString &p, T &out) {\n"
+     "        return readFile(p, bounds::Layout, out);\n    }\n};\n", 4, "load"),
+    # A block's head begins right after the brace or semicolon before it, space or none.
+    ("a class template whose head holds a call, right after a namespace's brace",
+     "namespace qx {template <typename T, int N = sizeof(T)> struct Holder {\n"
+     "    static constexpr qint64 MaxBytes = bounds::Layout;\n};\n}  // namespace qx\n", 2, "MaxBytes"),
+    ("a class template whose head holds a call, right after a closing brace",
+     "namespace qx {}template <typename T, int N = sizeof(T)> struct Holder {\n"
+     "    static constexpr qint64 MaxBytes = bounds::Layout;\n};\n", 2, "MaxBytes"),
+    ("a class template whose head holds a call, right after a semicolon",
+     "int count;template <typename T, int N = sizeof(T)> struct Holder {\n"
+     "    static constexpr qint64 MaxBytes = bounds::Layout;\n};\n", 2, "MaxBytes"),
+    ("an enumerator right after its brace", "enum Limit : qint64 {MaxBytes = bounds::Layout};\n", 1, "MaxBytes"),
+    ("a constant between two functions",
+     "bool first() {\n    return true;\n}\nconst qint64 MaxBytes = bounds::Layout;\n"
+     "bool second() {\n    return false;\n}\n", 4, "MaxBytes"),
+    ("a constant initialised in braces", "namespace qx {\nconst qint64 MaxBytes{bounds::Layout};\n}\n", 2, "MaxBytes"),
+    ("a constant defined by a call given a list",
+     "const bool registered = registerAll({bounds::Layout, bounds::Layout});\n", 1, "registered"),
+    # A use that defines no name is listed by "?".
+    ("a static_assert after an empty first line, before a function holding a block",
+     "\nstatic_assert(bounds::Layout > 1024);\nbool load(bool a) {\n    if (a) {\n        return false;\n    }\n"
+     "    return true;\n}\n", 2, "?"),
+    ("a static_assert in a namespace right after another namespace's block",
+     "namespace a {}namespace qx {\nstatic_assert(bounds::Layout > 1024);\n}\n", 2, "?"),
 ]
 
 
@@ -73,8 +138,8 @@ class CheckBounds(unittest.TestCase):
             with self.subTest(name):
                 code, out = run_over_tree(SCRIPT, {"lib/src/s.cpp": source})
                 self.assertEqual(code, 1, out)
-                self.assertTrue(out.startswith(f"lib/src/s.cpp:{line}: bounds::Layout in {site} is held by no case "
-                                               f"naming \"lib/src/s.cpp:{site}\""), out)
+                self.assertEqual(out.splitlines()[0], f"lib/src/s.cpp:{line}: bounds::Layout in {site} is held by no "
+                                 f"case naming \"lib/src/s.cpp:{site}\": {source.split(chr(10))[line - 1].strip()}")
                 code, out = run_over_tree(SCRIPT, {"lib/src/s.cpp": source,
                                                    "lib/tests/t.cpp": f"// bound held: lib/src/s.cpp:{site}\n"})
                 self.assertEqual(code, 0, out)
@@ -93,12 +158,38 @@ class CheckBounds(unittest.TestCase):
             with self.subTest(name):
                 code, out = run_over_tree(SCRIPT, dict({"lib/src/a.cpp": READER, "lib/include/b.h": HEADER}, **files))
                 self.assertEqual(code, 1 if listed else 0, out)
-                found = [line.split(" ")[0] for line in out.splitlines() if line.startswith("lib/")]
-                self.assertEqual(found, listed, out)
+                *lines, last = out.splitlines()
+                self.assertEqual([line.split(" ")[0] for line in lines], listed, out)
+                self.assertEqual(last, f"check-bounds: {len(listed)} uses of a read bound that no test holds; give "
+                                 f"the reader a file one byte past the bound in a test naming the use's site, or list "
+                                 f"the site in EXEMPT with its reason" if listed else
+                                 "check-bounds: every use of a read bound is held by a test naming it", out)
 
     def test_a_use_in_a_comment_or_text_is_none(self):
         code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": "// bounds::Layout\nconst char *t = \"bounds::Layout\";\n"})
         self.assertEqual(code, 0, out)
+
+    def test_without_a_root_the_tree_the_script_stands_in_is_checked_and_nothing_left_beside_it(self):
+        # The tree lies in a folder named tests, which is no tests folder of the tree's own; the
+        # script runs from outside the tree, with Python free to write its bytecode.
+        with tempfile.TemporaryDirectory() as outside:
+            root = os.path.join(outside, "tests", "tree")
+            scripts = os.path.join(root, "scripts")
+            os.makedirs(scripts)
+            shutil.copy(SCRIPT, os.path.join(scripts, "check-bounds"))
+            shutil.copy(os.path.join(os.path.dirname(os.path.abspath(SCRIPT)), "cppsource.py"), scripts)
+            for rel, text in {"lib/CMakeLists.txt": "# a target\n", "lib/src/a.cpp": READER,
+                              "lib/src/c.cpp": "// lib/src/a.cpp:loadLayout lib/src/a.cpp:other\n"}.items():
+                os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
+                with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
+                    f.write(text)
+            env = {k: v for k, v in os.environ.items() if k != "PYTHONDONTWRITEBYTECODE"}
+            done = subprocess.run([sys.executable, os.path.join(scripts, "check-bounds")], cwd=outside,
+                                  capture_output=True, text=True, env=env)
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertEqual([line.split(" ")[0] for line in done.stdout.splitlines()[:-1]],
+                             ["lib/src/a.cpp:10:", "lib/src/a.cpp:16:"], done.stdout + done.stderr)
+            self.assertEqual(sorted(os.listdir(scripts)), ["check-bounds", "cppsource.py"])
 
 
 if __name__ == "__main__":
