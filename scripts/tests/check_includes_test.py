@@ -2,15 +2,25 @@
 """scripts/check-includes over a small planted project that CMake configures with its sources in
 one batch: a file that uses a name whose header only the file before it includes compiles in the
 batch and fails the check, named with the compiler's words; the same file including its header
-passes; a file built outside the batches is not taken for one; the failing files are named in the
-order of their names, each with the compiler's first error line; the build's launcher is used when
-CMake found one and not when its value is NOTFOUND; a build folder whose CMakeCache.txt is gone or
-cannot be read is checked without a launcher; QX_JOBS bounds the compiles at a time; a folder CMake
-did not configure is refused.
+passes, compiled once for each set of flags its batches give it, the batches after a file built
+outside them included; a file built outside the batches is not taken for one; the failing files are
+named in the order of their names, relative to the sources (a top folder whose name starts with a
+dot too), each with the compiler's error lines only, the first eight, or all its words when none is
+an error line; the build's launcher is used when CMake found one and not when its value is NOTFOUND;
+each file is compiled with its batch's flags and none of its output, input or -c, whichever form the
+compile database writes a command in, at a lower priority; a build folder whose CMakeCache.txt or
+batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is gone or cannot be read is
+checked without a launcher, naming files relative to the repository's root, whose build/ is the
+folder checked by default; QX_JOBS bounds the compiles at a time, the number of cores without it; a
+folder CMake did not configure is refused.
 
 Usage: check_includes_test.py [path of check-includes]
 """
+import json
 import os
+import re
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,9 +37,17 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_UNITY_BUILD ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 add_library(planted STATIC {sources})
+target_compile_definitions(planted PRIVATE PLANTED_DEFINE)
 # Built alone, outside the batches: its own quoted includes are no batch's files.
 add_library(outside STATIC lib/outside.cpp)
 set_source_files_properties(lib/outside.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+{more}"""
+# The same sources in the batches of two more targets, after the one built outside the batches: one
+# with the flags of planted's batch, one with flags of its own.
+TWINS = """add_library(twin STATIC {sources})
+target_compile_definitions(twin PRIVATE PLANTED_DEFINE)
+add_library(other STATIC {sources})
+target_compile_definitions(other PRIVATE PLANTED_OTHER)
 """
 OUTSIDE = {
     "lib/outside.cpp": '#include "outside.h"\n#include "more.h"\n\nint three() { return one() + two(); }\n',
@@ -41,15 +59,18 @@ FIRST = '#include <string>\n\nstd::string greeting() { return "hello"; }\n'
 SECOND = "int size_of(const char *text) {\n    const std::string s(text);\n    return int(s.size());\n}\n"
 
 
-def planted(second, files=None):
+def planted(second, files=None, more=""):
     """A folder holding the planted project with `second` as lib/second.cpp, or with `files` (relative
-    path -> text, in the batch's order) as the batch's sources."""
+    path -> text, in the batch's order) as the batch's sources; `more` is added to its CMakeLists.txt.
+    The folder's name ends with a space, which is the sources' path's own."""
     files = files or {"lib/first.cpp": FIRST, "lib/second.cpp": second}
-    root = tempfile.TemporaryDirectory()
-    os.makedirs(os.path.join(root.name, "lib"))
-    project = PROJECT.format(sources=" ".join(files))
+    root = tempfile.TemporaryDirectory(suffix=" ")
+    sources = " ".join(files)
+    project = PROJECT.format(sources=sources, more=more.format(sources=sources))
     for rel, text in {"CMakeLists.txt": project, **OUTSIDE, **files}.items():
-        with open(os.path.join(root.name, rel), "w") as f:
+        path = os.path.join(root.name, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
             f.write(text)
     return root
 
@@ -60,15 +81,24 @@ def cmake(*args):
         raise AssertionError(done.stdout + done.stderr)
 
 
-def check(build, env=None):
-    done = subprocess.run([sys.executable, SCRIPT, build], capture_output=True, text=True,
-                          env=dict(os.environ, **(env or {})))
+def check(build, env=None, script=SCRIPT):
+    """Runs `script` over `build` (its default folder when None), with `env` added to its environment
+    and QX_JOBS left out unless `env` gives it."""
+    environment = {k: v for k, v in os.environ.items() if k != "QX_JOBS"}
+    done = subprocess.run([sys.executable, script] + ([build] if build else []), capture_output=True, text=True,
+                          env=dict(environment, **(env or {})))
     return done.returncode, done.stdout + done.stderr
 
 
+def batch_file(build):
+    """The path of the planted target's batch."""
+    return os.path.join(build, "CMakeFiles", "planted.dir", "Unity", "unity_0_cxx.cxx")
+
+
 # A launcher standing for ccache: notes each compile in its log, and an overlap with another compile
-# it runs, then runs the compile.
+# it runs, and its priority and the compile's arguments in another, then runs the compile.
 LAUNCHER = """#!/bin/sh
+{ echo "nice $(nice)"; printf '%s\\n' "$@"; echo --; } >> "$(dirname "$0")/arguments.log"
 log="$(dirname "$0")/launched.log"
 if mkdir "$(dirname "$0")/running" 2>/dev/null; then
     echo compile >> "$log"; sleep 0.3; rmdir "$(dirname "$0")/running"
@@ -77,6 +107,19 @@ else
 fi
 exec "$@"
 """
+# A launcher that fails before the compiler runs, in words that are not UTF-8 and no error line.
+FAILING_LAUNCHER = """#!/bin/sh
+printf 'launcher: no room left in caf\\351\\n' >&2
+exit 1
+"""
+
+
+def launcher_in(root, text=LAUNCHER):
+    path = os.path.join(root, "launcher")
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+    return path
 
 
 class CheckIncludes(unittest.TestCase):
@@ -95,82 +138,158 @@ class CheckIncludes(unittest.TestCase):
                                         "of every name it uses")
             self.assertNotIn("first.cpp: does not compile alone", out)
 
-    def test_the_failing_files_are_named_in_the_order_of_their_names_each_with_its_first_error(self):
-        # zeta.cpp is before alpha.cpp in the batch; each leans on the macro first.cpp defines.
+    def test_the_failing_files_are_named_in_the_order_of_their_names_each_with_its_error_lines(self):
+        # zeta.cpp is before alpha.cpp in the batch; each leans on the macro first.cpp defines, as do
+        # gamma.cpp in a top folder whose name starts with a dot and many.cpp, with ten errors.
         leaning = "#ifndef PLANTED_FIRST\n#error {} needs first.cpp\n#endif\n"
+        # The compiler quotes each #error line under its error line: "error:<n>" there is no error line.
+        many = "#ifndef PLANTED_FIRST\n" + "".join(f"#error needs first.cpp, error:{n} of 10\n" for n in range(1, 11)) \
+            + "#endif\n"
         files = {"lib/first.cpp": "#define PLANTED_FIRST\n", "lib/zeta.cpp": leaning.format("zeta"),
-                 "lib/alpha.cpp": leaning.format("alpha"), "lib/beta.cpp": "int beta() { return 2; }\n"}
+                 "lib/alpha.cpp": leaning.format("alpha"), "lib/beta.cpp": "int beta() { return 2; }\n",
+                 ".gen/gamma.cpp": leaning.format("gamma"), "lib/many.cpp": many}
         with planted(None, files) as root:
             build = os.path.join(root, "build")
             cmake("-S", root, "-B", build, "-G", "Ninja")
             cmake("--build", build)
             code, out = check(build)
             self.assertEqual(code, 1, out)
-            named = [line for line in out.splitlines() if line.endswith("does not compile alone")]
-            self.assertEqual(named, ["lib/alpha.cpp: does not compile alone", "lib/zeta.cpp: does not compile alone"],
+            lines = out.splitlines()
+            named = [line for line in lines if line.endswith("does not compile alone")]
+            self.assertEqual(named, [".gen/gamma.cpp: does not compile alone", "lib/alpha.cpp: does not compile alone",
+                                     "lib/many.cpp: does not compile alone", "lib/zeta.cpp: does not compile alone"],
                              out)
             # The failing files are counted, not every file compiled alone (beta.cpp compiles).
-            self.assertIn("check-includes: 2 files do not compile alone;", out)
-            for name in ("alpha", "zeta"):  # the compiler's error line, its first, for each
+            self.assertIn("check-includes: 4 files do not compile alone;", out)
+            for name in ("alpha", "zeta", "gamma"):  # the compiler's error line, its first, for each
                 self.assertTrue(any(f"{name}.cpp:2:" in line and " error: " in line and "needs first.cpp" in line
-                                    for line in out.splitlines()), out)
+                                    for line in lines), out)
+            # many.cpp's first eight error lines, in their order, each indented by four spaces.
+            at = lines.index("lib/many.cpp: does not compile alone") + 1
+            shown = lines[at:at + 9]
+            error = re.compile(r"    /\S.*many\.cpp:\d+:\d+: error: .*needs first\.cpp, error:(\d+) of 10")
+            steps = [error.fullmatch(line) for line in shown[:8]]
+            self.assertTrue(all(steps), out)
+            self.assertEqual([int(m.group(1)) for m in steps], list(range(1, 9)), out)
+            self.assertFalse(shown[8].startswith(" "), out)
 
     def test_the_launcher_cmake_found_runs_the_compiles_and_a_notfound_one_is_left_out(self):
         with planted(SECOND) as root:
             build = os.path.join(root, "build")
-            launcher = os.path.join(root, "launcher")
-            with open(launcher, "w") as f:
-                f.write(LAUNCHER)
-            os.chmod(launcher, 0o755)
             log = os.path.join(root, "launched.log")
-            for value, launched in ((launcher, ["compile"]), ("CCACHE_PROGRAM-NOTFOUND", [])):
-                with self.subTest(value=value):
+            compiler = r"    /.*second\.cpp:2:\d+: error: .*"
+            # (launcher, its log, the first line shown for second.cpp)
+            cases = (("found", LAUNCHER, ["compile"], compiler),
+                     ("notfound", None, None, compiler),
+                     # a failing compile without an error line: all its words, undecodable bytes replaced
+                     ("failing", FAILING_LAUNCHER, None, "    launcher: no room left in caf\ufffd"))
+            for name, text, launched, words in cases:
+                with self.subTest(name):
                     if os.path.exists(log):
                         os.remove(log)
+                    value = launcher_in(root, text) if text else "CCACHE_PROGRAM-NOTFOUND"
                     cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + value)
                     code, out = check(build)
                     self.assertEqual(code, 1, out)
-                    self.assertEqual(out.splitlines()[0], "lib/second.cpp: does not compile alone", out)
+                    lines = out.splitlines()
+                    self.assertEqual(lines[0], "lib/second.cpp: does not compile alone", out)
+                    self.assertTrue(re.fullmatch(words, lines[1]), out)
                     if launched:
                         with open(log) as f:
                             self.assertEqual(f.read().split(), launched)
                     else:
                         self.assertFalse(os.path.exists(log))
 
-    def test_qx_jobs_bounds_the_compiles_at_a_time(self):
+    def test_each_file_is_compiled_with_its_batchs_flags_from_either_form_of_the_database_at_low_priority(self):
+        with planted(SECOND) as root:
+            build = os.path.join(root, "build")
+            cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + launcher_in(root))
+            database = os.path.join(build, "compile_commands.json")
+            with open(database) as f:
+                written = json.load(f)
+            entry = next(e for e in written if e["file"] == batch_file(build))
+            command = shlex.split(entry["command"])  # as CMake writes it: <compiler> <flags> -o <output> -c <batch>
+            compiler, flags, output = command[0], command[1:command.index("-o")], command[command.index("-o") + 1]
+            self.assertEqual(flags, ["-DPLANTED_DEFINE"])
+            forms = {  # the batch's command as CMake writes it, or as other writers of the database do
+                "CMake's command": None,
+                "arguments, output and input first": {"arguments": [compiler, "-o", output, "-c", entry["file"],
+                                                                    *flags]},
+                "command, output joined to -o": {"command": shlex.join([compiler, *flags, "-c", entry["file"],
+                                                                        "-o" + output])},
+            }
+            arguments = os.path.join(root, "arguments.log")
+            for name, form in forms.items():
+                with self.subTest(name):
+                    if form:
+                        batch = {"directory": entry["directory"], "file": entry["file"], **form}
+                        with open(database, "w") as f:
+                            json.dump([batch if e is entry else e for e in written], f)
+                    if os.path.exists(arguments):
+                        os.remove(arguments)
+                    code, out = check(build)
+                    self.assertEqual(code, 1, out)
+                    self.assertEqual(out.splitlines()[0], "lib/second.cpp: does not compile alone", out)
+                    with open(arguments) as f:
+                        logged = f.read().split("\n")
+                    priority = min(os.nice(0) + 10, 19)
+                    self.assertEqual(logged, [f"nice {priority}", compiler, *flags, "-fsyntax-only",
+                                              os.path.join(root, "lib", "second.cpp"), "--", ""])
+
+    def test_qx_jobs_bounds_the_compiles_at_a_time_and_the_cores_do_without_it(self):
         files = {"lib/first.cpp": FIRST, **{f"lib/f{n}.cpp": f"int f{n}() {{ return {n}; }}\n" for n in range(4)}}
         with planted(None, files) as root:
             build = os.path.join(root, "build")
-            launcher = os.path.join(root, "launcher")
-            with open(launcher, "w") as f:
-                f.write(LAUNCHER)
-            os.chmod(launcher, 0o755)
-            cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + launcher)
-            code, out = check(build, {"QX_JOBS": "1"})
-            self.assertEqual(code, 0, out)
-            with open(os.path.join(root, "launched.log")) as f:
-                self.assertEqual(f.read().split(), ["compile"] * 4)  # one at a time: no overlap
+            cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + launcher_in(root))
+            log = os.path.join(root, "launched.log")
+            for env, overlap in (({"QX_JOBS": "1"}, False), ({}, (os.cpu_count() or 1) > 1)):
+                with self.subTest(env=env):
+                    if os.path.exists(log):
+                        os.remove(log)
+                    code, out = check(build, env)
+                    self.assertEqual(code, 0, out)
+                    with open(log) as f:
+                        launched = f.read().split()
+                    self.assertEqual(len(launched), 4)
+                    self.assertEqual("overlap" in launched, overlap, launched)  # one at a time, or side by side
 
-    def test_a_build_folder_whose_cmake_cache_is_gone_or_unreadable_is_checked_without_a_launcher(self):
-        for case in ("gone", "a folder"):
-            with self.subTest(case=case), planted(SECOND) as root:
-                build = os.path.join(root, "build")
-                cmake("-S", root, "-B", build, "-G", "Ninja")
-                os.remove(os.path.join(build, "CMakeCache.txt"))
-                if case == "a folder":  # there, but it cannot be read
-                    os.mkdir(os.path.join(build, "CMakeCache.txt"))
-                code, out = check(build)
-                self.assertEqual(code, 1, out)
-                # Without the cache, the sources it was configured for are unknown: the path is whole.
-                self.assertIn(os.path.join(root, "lib", "second.cpp") + ": does not compile alone", out)
+    def test_a_build_folder_whose_cmake_cache_is_not_utf8_gone_or_unreadable_is_checked(self):
+        with planted(SECOND) as root:
+            build = os.path.join(root, "build")
+            cmake("-S", root, "-B", build, "-G", "Ninja")
+            cache = os.path.join(build, "CMakeCache.txt")
+            # Bytes that are not UTF-8 at the top of the cache and of the batch: both are read still.
+            for path, line in ((cache, b"PLANTED_NOTE:STRING=caf\xe9\n"), (batch_file(build), b"/* caf\xe9 */\n")):
+                with open(path, "rb") as f:
+                    text = f.read()
+                with open(path, "wb") as f:
+                    f.write(line + text)
+            code, out = check(build)
+            self.assertEqual(code, 1, out)
+            self.assertEqual(out.splitlines()[0], "lib/second.cpp: does not compile alone", out)
+            # Without the cache, the sources it was configured for are unknown: the path is relative to the
+            # repository's root, the one of the script checking the build/ folder there by default.
+            os.remove(cache)
+            script = os.path.join(root, "scripts", "check-includes")
+            os.makedirs(os.path.dirname(script))
+            shutil.copy(SCRIPT, script)
+            code, out = check(None, script=script)
+            self.assertEqual(code, 1, out)
+            self.assertEqual(out.splitlines()[0], "lib/second.cpp: does not compile alone", out)
+            # A cache that cannot be read, and a root that is not the sources': the path is whole.
+            os.mkdir(cache)
+            code, out = check(build)
+            self.assertEqual(code, 1, out)
+            self.assertIn(os.path.join(root, "lib", "second.cpp") + ": does not compile alone", out)
 
-    def test_the_same_file_including_its_header_passes(self):
-        with planted("#include <string>\n\n" + SECOND) as root:
+    def test_the_same_file_including_its_header_passes_compiled_once_for_each_set_of_flags(self):
+        # second.cpp is in three targets' batches: two with the same flags.
+        with planted("#include <string>\n\n" + SECOND, more=TWINS) as root:
             build = os.path.join(root, "build")
             cmake("-S", root, "-B", build, "-G", "Ninja")
             code, out = check(build)
             self.assertEqual(code, 0, out)
-            self.assertEqual(out, "check-includes: every file compiles alone (1 compiled, not first in their batch)\n")
+            self.assertEqual(out, "check-includes: every file compiles alone (2 compiled, not first in their batch)\n")
 
     def test_a_folder_cmake_did_not_configure_is_refused(self):
         with tempfile.TemporaryDirectory() as build:
