@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -485,8 +486,8 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
     }
 }
 
-// A whole database found in WAL with its log beside it and no program on it is opened as one
-// without its log is: the log's commits taken into the file, back in its rollback journal, no log
+// A whole database found in WAL with its log beside it and no program on it, the log holding pages
+// past the file's end, is opened as one without its log is: the log's commits taken into the file, back in its rollback journal, no log
 // or shared memory left, and the file shared again with other programs while it is open. Read
 // whole once for each such opening; an opening of a file the program's commits left is not.
 TEST_F(JournalModeTest, AWholeDatabaseFoundInWalIsOpenedInItsRollbackJournalAndOnlyItIsReadWhole) {
@@ -495,6 +496,12 @@ TEST_F(JournalModeTest, AWholeDatabaseFoundInWalIsOpenedInItsRollbackJournalAndO
         ToolConnection tool(path);
         ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
         ASSERT_EQ(tool.exec("UPDATE T SET V = 6"), "");
+        // Rows of a page each added: their pages are in the log alone, past the file's end.
+        ASSERT_EQ(tool.exec(QByteArray("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 16) "
+                                       "INSERT INTO T SELECT i + ") + QByteArray::number(kRows) +
+                            ", 6, substr(replace(hex(zeroblob(500)), '0', 'q'), 1, 900) FROM c"),
+                  "");
+        ASSERT_LT(heldBytes(path).size(), std::stoll(tool.exec("PRAGMA page_count")) * std::stoll(tool.exec("PRAGMA page_size")));
         ASSERT_TRUE(writeBytes(copy, heldBytes(path)));
         ASSERT_TRUE(writeBytes(copy + QStringLiteral("-wal"), heldBytes(path + QStringLiteral("-wal"))));
     }
@@ -505,6 +512,7 @@ TEST_F(JournalModeTest, AWholeDatabaseFoundInWalIsOpenedInItsRollbackJournalAndO
         EXPECT_EQ(databasesCheckedWhole(), checked + 1);
         EXPECT_EQ(Query(c, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("delete"));
         EXPECT_EQ(Query(c, QStringLiteral("select min(V) || ',' || max(V) from T")).scalar().toString(), QStringLiteral("6,6"));
+        EXPECT_EQ(Query(c, QStringLiteral("select count(*) from T")).scalar().toInt(), kRows + 16);
         EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-wal")));
         EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-shm")));
         ToolConnection other(copy);
