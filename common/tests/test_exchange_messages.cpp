@@ -218,6 +218,12 @@ TEST_F(ExchangeMessages, ACertificatePastItsBoundSendsNothingAndIsSaidByItsName)
     EXPECT_FALSE(request.sendData(answer, error));
     EXPECT_EQ(error, QStringLiteral("发送报文异常\n原因：文件“client.cer”超过1MB，无法读取！"));
     EXPECT_TRUE(answer.isEmpty());
+    // That refusal said, the next send without the certificate says no size of it: the library's
+    // failure text goes out as the message, and the bureau refuses it.
+    ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
+    TSendReport next(QStringLiteral("A135"), taxpayer(), point());
+    EXPECT_FALSE(next.sendData(answer, error));
+    EXPECT_EQ(error, QStringLiteral("网络通讯失败\n原因：服务器拒绝了请求（状态400）"));
 }
 
 TEST_F(ExchangeMessages, LoginAnswerKeepsTheLastDocumentsTexts) {

@@ -172,6 +172,28 @@ TEST_F(ExchangePacking, ACertificatePastItsBoundIsSaidByItsNameWhereTheExchangeN
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("解密失败\n原因：") + words});
 }
 
+// The certificate is named only when the cipher library refused it and its read was refused on
+// its size: a read past its bound that the library answered otherwise (its own input, which it
+// reads whole) is no certificate's, and a certificate refused for another reason says no size.
+TEST(ExchangeText, OnlyACertificateRefusedOnItsSizeIsSaidByItsNameAndBound) {
+    const struct {
+        bool refused;
+        qx::WriteCause cause;
+        const char *said;
+    } cases[] = {
+        {true, qx::WriteCause::TooLarge, "文件“client.cer”超过1MB，无法读取！"},
+        {false, qx::WriteCause::TooLarge, ""},
+        {true, qx::WriteCause::None, ""},
+        {true, qx::WriteCause::NoFile, ""},
+    };
+    for (const auto &c : cases) {
+        qx::setLastWriteCause(c.cause);
+        EXPECT_EQ(certificateTooLargeText(c.refused, "client.cer"), QString::fromUtf8(c.said))
+            << c.refused << " " << static_cast<int>(c.cause);
+    }
+    qx::clearLastWriteCause();
+}
+
 TEST_F(ExchangePacking, SignedAnswerContentOpensIntoItsFiles) {
     const QStringList before = tempEntries();
     const QByteArray content = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), "<a>\n<b/>\r</a>", false},

@@ -526,6 +526,32 @@ TEST_F(PackageImport, ACertificatePastItsBoundIsRefusedByItsNameInTheFirstStep) 
     EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
 }
 
+// Each signature check of a pipeline answers for its own package: a refusal on a size said by an
+// earlier check (the package's, its cause left behind) neither refuses the next package nor is
+// taken for the certificate's when the certificate then cannot be opened for another reason.
+TEST_F(PackageImport, EachSignatureCheckAnswersForItsOwnPackageOnly) {
+    const QString path = make(firstPackage());
+    const QString name = QFileInfo(path).fileName();
+    const QString cer = folder->file(QStringLiteral("client.cer"));
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString target = work.filePath(QStringLiteral("tmp"));
+    TInvoice_DataInit_Ent p(nullptr, nullptr, nullptr);
+    {
+        const qx::testing::ScopedSetting bound(QStringLiteral("Exchange"), QStringLiteral("MaxPackageBytes"), QStringLiteral("1024"));
+        EXPECT_EQ(p.DecodePakage(path, target), 0);
+        EXPECT_EQ(p.decodeRefusal(), QStringLiteral("文件“%1”超过1KB，不能导入！").arg(name));
+    }
+    // The certificate is not there: refused, and no size is said.
+    ASSERT_TRUE(QFile::rename(cer, cer + QStringLiteral(".away")));
+    EXPECT_EQ(p.DecodePakage(path, target), 0);
+    EXPECT_EQ(p.decodeRefusal(), QString());
+    ASSERT_TRUE(QFile::rename(cer + QStringLiteral(".away"), cer));
+    EXPECT_EQ(p.DecodePakage(path, target), 1);
+    EXPECT_EQ(p.decodeRefusal(), QString());
+    EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
 TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
     // The client's database lacks a table the package writes.
     ASSERT_TRUE(copyMadeInvoiceDb(emptyInvoiceDbPath(), invoiceDbPath()));

@@ -74,6 +74,9 @@ TEST_F(ReadBounds, EachFileReadWholeIsRefusedOneBytePastItsBound) {
          [&] { return signedFileOf(4097); }, unpacked, false},
         {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a set bound larger than the cipher library reads",
          QString::number(300 * MiB), [&] { return qx::testing::sparseFile(file, 256 * MiB + 1, signedText); }, unpacked, false},
+        // A setting that is no bound lets no file pass, not even one of a single byte.
+        {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "a file of one byte under a setting that is no bound",
+         QStringLiteral("0"), [&] { return qx::writeFileAtomic(file, "M"); }, unpacked, false},
         {"common/src/exchange/ExchangePackaging.cpp:MaxPackageBytes", "an archive to unpack past the default bound", QString(),
          [&] { return qx::testing::sparseFile(file, 32 * MiB + 1, zipmem::make({{QStringLiteral("a.xml"), "<CFX/>", false}})); },
          [&] { return Zip2File(file, dir.filePath(QStringLiteral("out"))) == 1; }, false},

@@ -194,6 +194,22 @@ TEST(Gbk, OutsideFilesAreReadExactlyAtTheirBoundsAndRefusedOnePast) {
     EXPECT_EQ(gbk::readLines(dir.filePath(QStringLiteral("crlf4096.dat")), 10, gbk::FileUse::Import)->first(), QString(4096, QLatin1Char('x')));
 }
 
+// A bound is said exactly, in the largest unit it is a whole number of: never rounded, and a
+// bound of nothing is nothing in bytes, not of any larger unit.
+TEST(Gbk, ABoundIsSaidExactlyInTheLargestUnitItIsWhole) {
+    constexpr qint64 KiB = 1024, MiB = 1024 * KiB;
+    const std::pair<qint64, const char *> cases[] = {
+        {0, "0字节"},           {1, "1字节"},        {1000, "1000字节"},     {KiB, "1KB"},
+        {KiB + 1, "1025字节"},  {1536, "1536字节"},  {MiB - KiB, "1023KB"}, {MiB, "1MB"},
+        {MiB + KiB, "1025KB"},  {MiB + 1, "1048577字节"}, {256 * MiB, "256MB"},
+    };
+    for (const auto &[bound, said] : cases) {
+        EXPECT_EQ(gbk::fileTooLargeMessage(QStringLiteral("/in/a.dat"), bound, gbk::FileUse::Import),
+                  QStringLiteral("文件“a.dat”超过%1，不能导入！").arg(QString::fromUtf8(said)))
+            << bound;
+    }
+}
+
 // Wherever the pieces fall, a line file is read as it is whole: each sequence the reading judges
 // (a CR LF, a CR alone, a GBK character, bytes not GBK, a line at or past its bound, one line more
 // than the file may hold) is read with the file cut into pieces of 1, 2, 3, 5, 8 and 13 bytes, at
