@@ -142,14 +142,17 @@ void refuseDamaged(sqlite3 *db, const QString &path) {
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     const QString verdict =
         rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : lastMessage(db);
+    // A page the disk would not give is no damage of the file: the check answers it as a page it
+    // could not get, and it is the disk's failure, said with its cause.
+    const bool diskFailed = detail::firstFailure(nullptr);
     sqlite3_finalize(st);
     if (rc == SQLITE_ROW && verdict == QLatin1String("ok")) return;
     const int why = systemErrno(db);
     closeUntouched(db);
-    if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+    if (!diskFailed && (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB))
         throw Error::ofFile(QStringLiteral("database file %1 is damaged: %2").arg(path, verdict), SQLITE_CORRUPT,
                             qx::WriteCause::Damaged);
-    throw Error(QStringLiteral("cannot check database %1: %2").arg(path, verdict), rc, why);
+    throw Error(QStringLiteral("cannot check database %1: %2").arg(path, verdict), rc == SQLITE_ROW ? SQLITE_IOERR : rc, why);
 }
 
 // The journal the database of `db` is in, as the library says it (empty when it says none).

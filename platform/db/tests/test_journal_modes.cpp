@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -645,5 +646,86 @@ TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
         }
         EXPECT_GT(made, 0);
         EXPECT_TRUE(lengthUnmeasured) << "no failed measure reached the comparison of the file's length";
+    }
+}
+
+// The check that reads a whole file (one found in WAL with its log, one just played back from the
+// journal a commit left) when the disk fails it: a read the disk refuses is the disk's failure,
+// said with the system's cause and not as a damaged file; bytes the disk gives back that are none
+// of the file's pages are a damaged file. Either way the opening is refused and keeps none of the
+// files open.
+TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDiskDid) {
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_FALSE(wal.log.isEmpty());
+    const QString played = dir.filePath(QStringLiteral("played.db"));
+    const QString secret = QStringLiteral("secret");
+    make(played, secret);
+    runLeavingItsJournal(played, [](Connection &c) { c.execScript(QStringLiteral("UPDATE T SET V = 9")); });
+    const QByteArray playedJournal = heldBytes(played + QStringLiteral("-journal"));
+    ASSERT_FALSE(playedJournal.isEmpty());
+    const struct {
+        const char *name;
+        QString key;
+        QByteArray file;
+        QString besideIt;
+        QByteArray beside;
+    } kinds[] = {{"found in WAL with its log", kKey, wal.file, QStringLiteral("-wal"), wal.log},
+                 {"played back from its journal", secret, heldBytes(played), QStringLiteral("-journal"), playedJournal}};
+    static int checkedBefore = 0;
+    const struct {
+        const char *name;
+        std::function<int(void *, int, sqlite3_int64)> read;
+        bool damaged;
+    } disks[] = {{"refusing a read",
+                  [](void *, int, sqlite3_int64) {
+                      if (databasesCheckedWhole() == checkedBefore) return SQLITE_OK;
+                      errno = EIO;
+                      return SQLITE_IOERR_READ;
+                  },
+                  false},
+                 {"giving back other bytes",
+                  [](void *bytes, int n, sqlite3_int64) {
+                      if (databasesCheckedWhole() > checkedBefore) std::memset(bytes, 0x5a, size_t(n));
+                      return SQLITE_OK;
+                  },
+                  true}};
+    const StepsInstalled steps;
+    int n = 0;
+    for (const auto &kind : kinds) {
+        for (const auto &disk : disks) {
+            SCOPED_TRACE(std::string(kind.name) + ", the disk " + disk.name);
+            const QString folder = dir.filePath(QStringLiteral("check%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString file = folder + QStringLiteral("/t.db");
+            ASSERT_TRUE(writeBytes(file, kind.file));
+            ASSERT_TRUE(writeBytes(file + kind.besideIt, kind.beside));
+            const int openBefore = openFilesIn(folder);
+            checkedBefore = databasesCheckedWhole();
+            StepVfs::onRead = disk.read;
+            StepVfs::armed = true;
+            Connection c;
+            try {
+                c.open(file, kind.key);
+                ADD_FAILURE() << "a file whose check the disk failed was opened";
+            } catch (const Error &e) {
+                if (disk.damaged) {
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("database file %1 is damaged: ").arg(file)))
+                        << e.message().toStdString();
+                    EXPECT_EQ(e.code(), SQLITE_CORRUPT);
+                    EXPECT_EQ(e.cause(), qx::WriteCause::Damaged);
+                } else {
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot check database %1: ").arg(file)))
+                        << e.message().toStdString();
+                    EXPECT_EQ(e.code() & 0xff, SQLITE_IOERR);
+                    EXPECT_EQ(e.systemError(), EIO);
+                    EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+                }
+            }
+            StepVfs::disarm();
+            EXPECT_EQ(databasesCheckedWhole(), checkedBefore + 1);
+            EXPECT_FALSE(c.isOpen());
+            EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
+        }
     }
 }
