@@ -673,6 +673,7 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
     } kinds[] = {{"found in WAL with its log", kKey, wal.file, QStringLiteral("-wal"), wal.log},
                  {"played back from its journal", secret, heldBytes(played), QStringLiteral("-journal"), playedJournal}};
     static int checkedBefore = 0;
+    static QString checkedFile;
     const struct {
         const char *name;
         std::function<int(void *, int, sqlite3_int64)> read;
@@ -689,6 +690,16 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
                       if (databasesCheckedWhole() > checkedBefore) std::memset(bytes, 0x5a, size_t(n));
                       return SQLITE_OK;
                   },
+                  true},
+                 // Another hand cuts the file as the check begins: the library finds fewer pages
+                 // in it than its first page counts.
+                 {"cut by another hand",
+                  [](void *, int, sqlite3_int64) {
+                      if (databasesCheckedWhole() > checkedBefore && QFileInfo(checkedFile).size() > 8192) {
+                          EXPECT_TRUE(QFile::resize(checkedFile, 8192));
+                      }
+                      return SQLITE_OK;
+                  },
                   true}};
     const StepsInstalled steps;
     int n = 0;
@@ -702,6 +713,7 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
             ASSERT_TRUE(writeBytes(file + kind.besideIt, kind.beside));
             const int openBefore = openFilesIn(folder);
             checkedBefore = databasesCheckedWhole();
+            checkedFile = file;
             StepVfs::onRead = disk.read;
             StepVfs::armed = true;
             Connection c;
