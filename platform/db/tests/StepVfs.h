@@ -55,7 +55,7 @@ struct StepVfs {
     static inline std::function<int(void *bytes, int n, sqlite3_int64 offset)> onRead;
     // While armed, a pragma the database hands the file layer first is refused with the result this
     // answers (the library then refuses the pragma), or goes on when it answers SQLITE_NOTFOUND.
-    static inline std::function<int(const char *pragma)> failPragma;
+    static inline std::function<int(const char *pragma, const char *value)> failPragma;
     // The result a refused call that changes the disk answers with, as the system's layer does.
     static int refusal(char call) {
         return call == 'w'   ? SQLITE_IOERR_WRITE
@@ -185,7 +185,8 @@ struct StepVfs {
         };
         methods.xFileControl = [](sqlite3_file *f, int op, void *arg) {
             if (op == SQLITE_FCNTL_PRAGMA && armed && failPragma)
-                if (const int rc = failPragma(static_cast<char **>(arg)[1]); rc != SQLITE_NOTFOUND) return rc;
+                if (const int rc = failPragma(static_cast<char **>(arg)[1], static_cast<char **>(arg)[2]); rc != SQLITE_NOTFOUND)
+                    return rc;
             return inner(f)->pMethods->xFileControl(inner(f), op, arg);
         };
         methods.xSectorSize = [](sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); };

@@ -741,3 +741,56 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
         }
     }
 }
+
+// A file found in WAL with its log alone is taken for the opening alone, and shared again once it
+// is back in its rollback journal. When the library refuses either change of how the file is
+// locked, the opening is refused with the library's words and the system's cause, not that of a
+// read the library let fail before (the file's salt, which it then makes up), and it leaves the
+// files as they were, none of them held open.
+TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWithItsCause) {
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_FALSE(wal.log.isEmpty());
+    static std::string refusedMode;
+    const StepsInstalled steps;
+    int n = 0;
+    for (const char *mode : {"EXCLUSIVE", "NORMAL"}) {
+        SCOPED_TRACE(mode);
+        const QString folder = dir.filePath(QStringLiteral("lock%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/t.db");
+        ASSERT_TRUE(writeBytes(file, wal.file));
+        ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), wal.log));
+        const int openBefore = openFilesIn(folder);
+        refusedMode = mode;
+        StepVfs::failPragma = [](const char *pragma, const char *value) {
+            if (!pragma || !value || QByteArray(pragma).toLower() != "locking_mode" || QByteArray(value).toUpper() != refusedMode.c_str())
+                return SQLITE_NOTFOUND;
+            errno = ENOLCK;
+            return SQLITE_IOERR;
+        };
+        // Before the first read only: a salt made up is a wrong key to it.
+        StepVfs::onRead = [](void *, int n, sqlite3_int64 offset) {
+            if (refusedMode != "EXCLUSIVE" || offset != 0 || n != 16) return SQLITE_OK;
+            errno = EACCES;
+            return SQLITE_IOERR_READ;
+        };
+        StepVfs::armed = true;
+        Connection c;
+        try {
+            c.open(file, kKey);
+            ADD_FAILURE() << "opened";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message().toStdString(), QStringLiteral("cannot set how %1 is locked: disk I/O error").arg(file).toStdString());
+            EXPECT_EQ(e.code(), SQLITE_IOERR);
+            EXPECT_EQ(e.systemError(), ENOLCK);
+        }
+        StepVfs::disarm();
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
+        if (QByteArray(mode) == "EXCLUSIVE") {
+            EXPECT_EQ(heldBytes(file), wal.file);
+            EXPECT_EQ(heldBytes(file + QStringLiteral("-wal")), wal.log);
+        }
+    }
+}
