@@ -535,7 +535,10 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     // played back from a journal) is read whole by the library's check first; any other opening
     // is spared that read of every page.
     const bool inLog = inFile && journalModeOf(db) == QLatin1String("wal");
-    if (inFile) refuseCutOrPadded(db, path, inLog);
+    // A log of no more than its header (the first read made an empty one where none was beside the
+    // file) keeps no page beyond the file's end: that file is to hold exactly the pages it counts.
+    constexpr qint64 kLogHeader = 32;
+    if (inFile) refuseCutOrPadded(db, path, inLog && QFileInfo(path + QStringLiteral("-wal")).size() > kLogHeader);
     if (inLog || playedBack) refuseDamaged(db, path);
     keepRollbackJournal(db, path);
     if (inLog) refuseCutOrPadded(db, path);

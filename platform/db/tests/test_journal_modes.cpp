@@ -435,17 +435,18 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
         const char *name;
         QByteArray file;
         QByteArray log;  // beside it, when not empty
-        bool inWal;
-    } kinds[] = {{"WAL with its log", walFile, log, true},
-                 {"WAL without its log", walAlone, {}, true},
-                 {"rollback journal", rollback, {}, false}};
+    } kinds[] = {{"WAL with its log", walFile, log}, {"WAL without its log", walAlone, {}}, {"rollback journal", rollback, {}}};
     const struct {
         const char *name;
         std::function<QByteArray(const QByteArray &)> damage;
+        bool wholeWithItsLog = false;
     } damages[] = {
         {"cut by 500 bytes", [](const QByteArray &b) { return b.left(b.size() - 500); }},
         {"cut by one page", [&](const QByteArray &b) { return b.left(b.size() - page); }},
         {"padded by one byte", [](const QByteArray &b) { return b + QByteArray(1, '\0'); }},
+        // With its log beside it the file may be longer than the log's last commit counts (as
+        // after a commit that shrank it): the log taken into the file cuts it to those pages.
+        {"padded by one page", [&](const QByteArray &b) { return b + b.mid(b.size() - page); }, true},
     };
     int n = 0;
     for (const auto &kind : kinds) {
@@ -461,14 +462,21 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
             }
             const auto before = folderHeld(folder);
             Connection c;
+            if (damage.wholeWithItsLog && !kind.log.isEmpty()) {
+                c.open(file, kKey);
+                EXPECT_EQ(Query(c, QStringLiteral("select count(*) from T")).scalar().toInt(), kRows);
+                EXPECT_EQ(QFileInfo(file).size(), kind.file.size());
+                EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+                continue;
+            }
             try {
                 c.open(file, kKey);
                 ADD_FAILURE() << "a damaged database was opened";
             } catch (const Error &e) {
                 EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
                 // A file not of whole pages is refused by its length, which the log names: the
-                // pages the file counts, and, in WAL, that its file is only to hold whole pages
-                // (the last commits' pages being in its log).
+                // pages the file counts, and, in WAL with its log, that its file is only to hold
+                // whole pages (the last commits' pages being in its log).
                 if (damaged.size() % page != 0) {
                     EXPECT_EQ(e.message().toStdString(),
                               QStringLiteral("database file %1 holds %2 bytes, not the %3 pages of %4 bytes it counts%5")
@@ -476,7 +484,7 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
                                   .arg(damaged.size())
                                   .arg(kind.file.size() / page)
                                   .arg(page)
-                                  .arg(kind.inWal ? QStringLiteral(" (whole pages, some in its log)") : QString())
+                                  .arg(kind.log.isEmpty() ? QString() : QStringLiteral(" (whole pages, some in its log)"))
                                   .toStdString());
                 }
             }
