@@ -384,6 +384,19 @@ bool writeBytes(const QString &file, const QByteArray &bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// Leaves the bytes `file` as the database t.db in a folder of its own, `folder`, with the bytes
+// `beside` beside it under the suffix `suffix` (nothing beside it when they are empty); `at` is
+// the database's path.
+void leaveInFolder(const QString &folder, const QByteArray &file, const QString &suffix, const QByteArray &beside,
+                   QString &at) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    at = folder + QStringLiteral("/t.db");
+    ASSERT_TRUE(writeBytes(at, file));
+    if (!beside.isEmpty()) {
+        ASSERT_TRUE(writeBytes(at + suffix, beside));
+    }
+}
+
 QByteArray heldBytes(const QString &file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -453,13 +466,9 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
         for (const auto &damage : damages) {
             SCOPED_TRACE(std::string(kind.name) + ", " + damage.name);
             const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString file = folder + QStringLiteral("/t.db");
             const QByteArray damaged = damage.damage(kind.file);
-            ASSERT_TRUE(writeBytes(file, damaged));
-            if (!kind.log.isEmpty()) {
-                ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), kind.log));
-            }
+            QString file;
+            ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, damaged, QStringLiteral("-wal"), kind.log, file));
             const auto before = folderHeld(folder);
             Connection c;
             if (damage.wholeWithItsLog && !kind.log.isEmpty()) {
@@ -715,10 +724,8 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
         for (const auto &disk : disks) {
             SCOPED_TRACE(std::string(kind.name) + ", the disk " + disk.name);
             const QString folder = dir.filePath(QStringLiteral("check%1").arg(++n));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString file = folder + QStringLiteral("/t.db");
-            ASSERT_TRUE(writeBytes(file, kind.file));
-            ASSERT_TRUE(writeBytes(file + kind.besideIt, kind.beside));
+            QString file;
+            ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, kind.file, kind.besideIt, kind.beside, file));
             const int openBefore = openFilesIn(folder);
             checkedBefore = databasesCheckedWhole();
             checkedFile = file;
@@ -765,10 +772,8 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
     for (const char *mode : {"EXCLUSIVE", "NORMAL"}) {
         SCOPED_TRACE(mode);
         const QString folder = dir.filePath(QStringLiteral("lock%1").arg(++n));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString file = folder + QStringLiteral("/t.db");
-        ASSERT_TRUE(writeBytes(file, wal.file));
-        ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), wal.log));
+        QString file;
+        ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, wal.file, QStringLiteral("-wal"), wal.log, file));
         const int openBefore = openFilesIn(folder);
         refusedMode = mode;
         StepVfs::failPragma = [](const char *pragma, const char *value) {
