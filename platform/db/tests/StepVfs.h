@@ -45,6 +45,7 @@ struct StepVfs {
     // While armed, a 'l'ock or an 'u'nlock of a file fails with the result this answers (and the
     // system error it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(char call)> failLocks;
+    static inline int unlockTo = 0;  // the lock an unlock asked to keep (SQLITE_LOCK_NONE: none), for failLocks
     static int lockFailed(char call) { return armed && failLocks ? failLocks(call) : SQLITE_OK; }
     // While armed, the opening of the file of that name fails with the result this answers (and the
     // system error it sets), or runs when it answers SQLITE_OK.
@@ -177,6 +178,7 @@ struct StepVfs {
             return inner(f)->pMethods->xLock(inner(f), l);
         };
         methods.xUnlock = [](sqlite3_file *f, int l) {
+            unlockTo = l;
             if (const int rc = lockFailed('u')) return rc;
             return inner(f)->pMethods->xUnlock(inner(f), l);
         };

@@ -670,7 +670,8 @@ TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
 // journal a commit left) when the disk fails it: a read the disk refuses is the disk's failure,
 // said with the system's cause and not as a damaged file; bytes the disk gives back that are none
 // of the file's pages are a damaged file. Either way the opening is refused and keeps none of the
-// files open.
+// files open, and a lock the system would not let go before the check (which the library lets
+// pass) is no failure of the check.
 TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDiskDid) {
     WalStates wal;
     ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
@@ -730,6 +731,14 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
             checkedBefore = databasesCheckedWhole();
             checkedFile = file;
             StepVfs::onRead = disk.read;
+            // Before the check the system refuses to let go of the file's last lock at the end of
+            // each read, which the library lets pass: no failure of the check.
+            StepVfs::failLocks = [](char call) {
+                if (call != 'u' || StepVfs::unlockTo != SQLITE_LOCK_NONE || databasesCheckedWhole() > checkedBefore)
+                    return SQLITE_OK;
+                errno = ENOLCK;
+                return SQLITE_IOERR_UNLOCK;
+            };
             StepVfs::armed = true;
             Connection c;
             try {
