@@ -142,14 +142,17 @@ void refuseDamaged(sqlite3 *db, const QString &path) {
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     const QString verdict =
         rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : lastMessage(db);
+    // A page the disk would not give is no damage of the file: the check answers it as a page it
+    // could not get, and it is the disk's failure, said with its cause.
+    const bool diskFailed = detail::firstFailure(nullptr);
     sqlite3_finalize(st);
     if (rc == SQLITE_ROW && verdict == QLatin1String("ok")) return;
     const int why = systemErrno(db);
     closeUntouched(db);
-    if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+    if (!diskFailed && (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB))
         throw Error::ofFile(QStringLiteral("database file %1 is damaged: %2").arg(path, verdict), SQLITE_CORRUPT,
                             qx::WriteCause::Damaged);
-    throw Error(QStringLiteral("cannot check database %1: %2").arg(path, verdict), rc, why);
+    throw Error(QStringLiteral("cannot check database %1: %2").arg(path, verdict), rc == SQLITE_ROW ? SQLITE_IOERR : rc, why);
 }
 
 // The journal the database of `db` is in, as the library says it (empty when it says none).
@@ -532,7 +535,10 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     // played back from a journal) is read whole by the library's check first; any other opening
     // is spared that read of every page.
     const bool inLog = inFile && journalModeOf(db) == QLatin1String("wal");
-    if (inFile) refuseCutOrPadded(db, path, inLog);
+    // A log of no more than its header (the first read made an empty one where none was beside the
+    // file) keeps no page beyond the file's end: that file is to hold exactly the pages it counts.
+    constexpr qint64 kLogHeader = 32;
+    if (inFile) refuseCutOrPadded(db, path, inLog && QFileInfo(path + QStringLiteral("-wal")).size() > kLogHeader);
     if (inLog || playedBack) refuseDamaged(db, path);
     keepRollbackJournal(db, path);
     if (inLog) refuseCutOrPadded(db, path);

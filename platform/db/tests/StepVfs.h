@@ -45,10 +45,18 @@ struct StepVfs {
     // While armed, a 'l'ock or an 'u'nlock of a file fails with the result this answers (and the
     // system error it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(char call)> failLocks;
+    static inline int unlockTo = 0;  // the lock an unlock asked to keep (SQLITE_LOCK_NONE: none), for failLocks
     static int lockFailed(char call) { return armed && failLocks ? failLocks(call) : SQLITE_OK; }
     // While armed, the opening of the file of that name fails with the result this answers (and the
     // system error it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(const std::string &name)> failOpen;
+    // While armed, each read of a file that went well is shown to this with the bytes it read,
+    // which it may change as a failing disk gives back other bytes; it fails the read with the
+    // result it answers (and the system error it sets), or lets it stand when it answers SQLITE_OK.
+    static inline std::function<int(void *bytes, int n, sqlite3_int64 offset)> onRead;
+    // While armed, a pragma the database hands the file layer first is refused with the result this
+    // answers (the library then refuses the pragma), or goes on when it answers SQLITE_NOTFOUND.
+    static inline std::function<int(const char *pragma, const char *value)> failPragma;
     // The result a refused call that changes the disk answers with, as the system's layer does.
     static int refusal(char call) {
         return call == 'w'   ? SQLITE_IOERR_WRITE
@@ -104,6 +112,8 @@ struct StepVfs {
         fail = {};
         failLocks = {};
         failOpen = {};
+        onRead = {};
+        failPragma = {};
     }
     static void install() {
         // The system's own layer by name: the default may be a layer the library registered.
@@ -136,7 +146,10 @@ struct StepVfs {
             f->pMethods = nullptr;
             return rc;
         };
-        methods.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return inner(f)->pMethods->xRead(inner(f), b, n, o); };
+        methods.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
+            const int rc = inner(f)->pMethods->xRead(inner(f), b, n, o);
+            return rc == SQLITE_OK && armed && onRead ? onRead(b, n, o) : rc;
+        };
         methods.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
             step();
             if (const int rc = failed('w')) return rc;
@@ -165,6 +178,7 @@ struct StepVfs {
             return inner(f)->pMethods->xLock(inner(f), l);
         };
         methods.xUnlock = [](sqlite3_file *f, int l) {
+            unlockTo = l;
             if (const int rc = lockFailed('u')) return rc;
             return inner(f)->pMethods->xUnlock(inner(f), l);
         };
@@ -172,6 +186,9 @@ struct StepVfs {
             return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
         };
         methods.xFileControl = [](sqlite3_file *f, int op, void *arg) {
+            if (op == SQLITE_FCNTL_PRAGMA && armed && failPragma)
+                if (const int rc = failPragma(static_cast<char **>(arg)[1], static_cast<char **>(arg)[2]); rc != SQLITE_NOTFOUND)
+                    return rc;
             return inner(f)->pMethods->xFileControl(inner(f), op, arg);
         };
         methods.xSectorSize = [](sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); };

@@ -838,4 +838,27 @@ TEST_F(DbEdgesTest, AFilePlayedBackFromItsJournalIsReadWholeBeforeItOpens) {
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_EQ(firstRow(), QStringLiteral("old"));
     EXPECT_EQ(databasesCheckedWhole(), checked);
+    // A journal that holds no page, only the length the file had before its commit added a page:
+    // its playback cuts the file back to that length and writes nothing else into it. The file is
+    // read whole all the same, and a page lost in its middle refuses it.
+    const qint64 pages = left.size() / page;
+    ASSERT_GE(pages, 4);
+    QByteArray header = QByteArray::fromHex("d9d505f920a163d7");
+    for (const quint32 field : {0u, 0u, quint32(pages), 512u, quint32(page)})
+        for (int shift = 24; shift >= 0; shift -= 8) header.append(char((field >> shift) & 0xff));
+    QByteArray holed = left + left.mid(left.size() - page);
+    holed.replace(int(pages / 2 * page), int(page), QByteArray(int(page), '\0'));
+    ASSERT_FALSE(writeFile(QStringLiteral("t.db"), holed).isEmpty());
+    ASSERT_FALSE(writeFile(QStringLiteral("t.db-journal"), header.leftJustified(4096, '\0')).isEmpty());
+    Connection cut;
+    try {
+        cut.open(path, QStringLiteral("secret"));
+        ADD_FAILURE() << "a file cut back by its journal with a page lost was opened";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.code(), SQLITE_CORRUPT);
+        EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
+    }
+    EXPECT_FALSE(cut.isOpen());
+    EXPECT_EQ(databasesCheckedWhole(), ++checked);
+    EXPECT_EQ(QFileInfo(path).size(), left.size());
 }

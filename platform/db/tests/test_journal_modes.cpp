@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -384,6 +385,19 @@ bool writeBytes(const QString &file, const QByteArray &bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// Leaves the bytes `file` as the database t.db in a folder of its own, `folder`, with the bytes
+// `beside` beside it under the suffix `suffix` (nothing beside it when they are empty); `at` is
+// the database's path.
+void leaveInFolder(const QString &folder, const QByteArray &file, const QString &suffix, const QByteArray &beside,
+                   QString &at) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    at = folder + QStringLiteral("/t.db");
+    ASSERT_TRUE(writeBytes(at, file));
+    if (!beside.isEmpty()) {
+        ASSERT_TRUE(writeBytes(at + suffix, beside));
+    }
+}
+
 QByteArray heldBytes(const QString &file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -435,40 +449,44 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
         const char *name;
         QByteArray file;
         QByteArray log;  // beside it, when not empty
-        bool inWal;
-    } kinds[] = {{"WAL with its log", walFile, log, true},
-                 {"WAL without its log", walAlone, {}, true},
-                 {"rollback journal", rollback, {}, false}};
+    } kinds[] = {{"WAL with its log", walFile, log}, {"WAL without its log", walAlone, {}}, {"rollback journal", rollback, {}}};
     const struct {
         const char *name;
         std::function<QByteArray(const QByteArray &)> damage;
+        bool wholeWithItsLog = false;
     } damages[] = {
         {"cut by 500 bytes", [](const QByteArray &b) { return b.left(b.size() - 500); }},
         {"cut by one page", [&](const QByteArray &b) { return b.left(b.size() - page); }},
         {"padded by one byte", [](const QByteArray &b) { return b + QByteArray(1, '\0'); }},
+        // With its log beside it the file may be longer than the log's last commit counts (as
+        // after a commit that shrank it): the log taken into the file cuts it to those pages.
+        {"padded by one page", [&](const QByteArray &b) { return b + b.mid(b.size() - page); }, true},
     };
     int n = 0;
     for (const auto &kind : kinds) {
         for (const auto &damage : damages) {
             SCOPED_TRACE(std::string(kind.name) + ", " + damage.name);
             const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString file = folder + QStringLiteral("/t.db");
             const QByteArray damaged = damage.damage(kind.file);
-            ASSERT_TRUE(writeBytes(file, damaged));
-            if (!kind.log.isEmpty()) {
-                ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), kind.log));
-            }
+            QString file;
+            ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, damaged, QStringLiteral("-wal"), kind.log, file));
             const auto before = folderHeld(folder);
             Connection c;
+            if (damage.wholeWithItsLog && !kind.log.isEmpty()) {
+                c.open(file, kKey);
+                EXPECT_EQ(Query(c, QStringLiteral("select count(*) from T")).scalar().toInt(), kRows);
+                EXPECT_EQ(QFileInfo(file).size(), kind.file.size());
+                EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+                continue;
+            }
             try {
                 c.open(file, kKey);
                 ADD_FAILURE() << "a damaged database was opened";
             } catch (const Error &e) {
                 EXPECT_EQ(withCause(QStringLiteral("打开数据库失败！"), e).toStdString(), "打开数据库失败！\n原因：文件内容已损坏");
                 // A file not of whole pages is refused by its length, which the log names: the
-                // pages the file counts, and, in WAL, that its file is only to hold whole pages
-                // (the last commits' pages being in its log).
+                // pages the file counts, and, in WAL with its log, that its file is only to hold
+                // whole pages (the last commits' pages being in its log).
                 if (damaged.size() % page != 0) {
                     EXPECT_EQ(e.message().toStdString(),
                               QStringLiteral("database file %1 holds %2 bytes, not the %3 pages of %4 bytes it counts%5")
@@ -476,7 +494,7 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
                                   .arg(damaged.size())
                                   .arg(kind.file.size() / page)
                                   .arg(page)
-                                  .arg(kind.inWal ? QStringLiteral(" (whole pages, some in its log)") : QString())
+                                  .arg(kind.log.isEmpty() ? QString() : QStringLiteral(" (whole pages, some in its log)"))
                                   .toStdString());
                 }
             }
@@ -653,5 +671,156 @@ TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
         }
         EXPECT_GT(made, 0);
         EXPECT_TRUE(lengthUnmeasured) << "no failed measure reached the comparison of the file's length";
+    }
+}
+
+// The check that reads a whole file (one found in WAL with its log, one just played back from the
+// journal a commit left) when the disk fails it: a read the disk refuses is the disk's failure,
+// said with the system's cause and not as a damaged file; bytes the disk gives back that are none
+// of the file's pages are a damaged file. Either way the opening is refused and keeps none of the
+// files open, and a lock the system would not let go before the check (which the library lets
+// pass) is no failure of the check.
+TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDiskDid) {
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_FALSE(wal.log.isEmpty());
+    const QString played = dir.filePath(QStringLiteral("played.db"));
+    const QString secret = QStringLiteral("secret");
+    make(played, secret);
+    runLeavingItsJournal(played, [](Connection &c) { c.execScript(QStringLiteral("UPDATE T SET V = 9")); });
+    const QByteArray playedJournal = heldBytes(played + QStringLiteral("-journal"));
+    ASSERT_FALSE(playedJournal.isEmpty());
+    const struct {
+        const char *name;
+        QString key;
+        QByteArray file;
+        QString besideIt;
+        QByteArray beside;
+    } kinds[] = {{"found in WAL with its log", kKey, wal.file, QStringLiteral("-wal"), wal.log},
+                 {"played back from its journal", secret, heldBytes(played), QStringLiteral("-journal"), playedJournal}};
+    static int checkedBefore = 0;
+    static QString checkedFile;
+    const struct {
+        const char *name;
+        std::function<int(void *, int, sqlite3_int64)> read;
+        bool damaged;
+    } disks[] = {{"refusing a read",
+                  [](void *, int, sqlite3_int64) {
+                      if (databasesCheckedWhole() == checkedBefore) return SQLITE_OK;
+                      errno = EIO;
+                      return SQLITE_IOERR_READ;
+                  },
+                  false},
+                 {"giving back other bytes",
+                  [](void *bytes, int n, sqlite3_int64) {
+                      if (databasesCheckedWhole() > checkedBefore) std::memset(bytes, 0x5a, size_t(n));
+                      return SQLITE_OK;
+                  },
+                  true},
+                 // Another hand cuts the file as the check begins: the library finds fewer pages
+                 // in it than its first page counts.
+                 {"cut by another hand",
+                  [](void *, int, sqlite3_int64) {
+                      if (databasesCheckedWhole() > checkedBefore && QFileInfo(checkedFile).size() > 8192) {
+                          EXPECT_TRUE(QFile::resize(checkedFile, 8192));
+                      }
+                      return SQLITE_OK;
+                  },
+                  true}};
+    const StepsInstalled steps;
+    int n = 0;
+    for (const auto &kind : kinds) {
+        for (const auto &disk : disks) {
+            SCOPED_TRACE(std::string(kind.name) + ", the disk " + disk.name);
+            const QString folder = dir.filePath(QStringLiteral("check%1").arg(++n));
+            QString file;
+            ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, kind.file, kind.besideIt, kind.beside, file));
+            const int openBefore = openFilesIn(folder);
+            checkedBefore = databasesCheckedWhole();
+            checkedFile = file;
+            StepVfs::onRead = disk.read;
+            // Before the check the system refuses to let go of the file's last lock at the end of
+            // each read, which the library lets pass: no failure of the check.
+            StepVfs::failLocks = [](char call) {
+                if (call != 'u' || StepVfs::unlockTo != SQLITE_LOCK_NONE || databasesCheckedWhole() > checkedBefore)
+                    return SQLITE_OK;
+                errno = ENOLCK;
+                return SQLITE_IOERR_UNLOCK;
+            };
+            StepVfs::armed = true;
+            Connection c;
+            try {
+                c.open(file, kind.key);
+                ADD_FAILURE() << "a file whose check the disk failed was opened";
+            } catch (const Error &e) {
+                if (disk.damaged) {
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("database file %1 is damaged: ").arg(file)))
+                        << e.message().toStdString();
+                    EXPECT_EQ(e.code(), SQLITE_CORRUPT);
+                    EXPECT_EQ(e.cause(), qx::WriteCause::Damaged);
+                } else {
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot check database %1: ").arg(file)))
+                        << e.message().toStdString();
+                    EXPECT_EQ(e.code() & 0xff, SQLITE_IOERR);
+                    EXPECT_EQ(e.systemError(), EIO);
+                    EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+                }
+            }
+            StepVfs::disarm();
+            EXPECT_EQ(databasesCheckedWhole(), checkedBefore + 1);
+            EXPECT_FALSE(c.isOpen());
+            EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
+        }
+    }
+}
+
+// A file found in WAL with its log alone is taken for the opening alone, and shared again once it
+// is back in its rollback journal. When the library refuses either change of how the file is
+// locked, the opening is refused with the library's words and the system's cause, not that of a
+// read the library let fail before (the file's salt, which it then makes up), and it leaves the
+// files as they were, none of them held open.
+TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWithItsCause) {
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_FALSE(wal.log.isEmpty());
+    static std::string refusedMode;
+    const StepsInstalled steps;
+    int n = 0;
+    for (const char *mode : {"EXCLUSIVE", "NORMAL"}) {
+        SCOPED_TRACE(mode);
+        const QString folder = dir.filePath(QStringLiteral("lock%1").arg(++n));
+        QString file;
+        ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, wal.file, QStringLiteral("-wal"), wal.log, file));
+        const int openBefore = openFilesIn(folder);
+        refusedMode = mode;
+        StepVfs::failPragma = [](const char *pragma, const char *value) {
+            if (!pragma || !value || QByteArray(pragma).toLower() != "locking_mode" || QByteArray(value).toUpper() != refusedMode.c_str())
+                return SQLITE_NOTFOUND;
+            errno = ENOLCK;
+            return SQLITE_IOERR;
+        };
+        // Before the first read only: a salt made up is a wrong key to it.
+        StepVfs::onRead = [](void *, int n, sqlite3_int64 offset) {
+            if (refusedMode != "EXCLUSIVE" || offset != 0 || n != 16) return SQLITE_OK;
+            errno = EACCES;
+            return SQLITE_IOERR_READ;
+        };
+        StepVfs::armed = true;
+        Connection c;
+        try {
+            c.open(file, kKey);
+            ADD_FAILURE() << "opened";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message().toStdString(), QStringLiteral("cannot set how %1 is locked: disk I/O error").arg(file).toStdString());
+            EXPECT_EQ(e.code(), SQLITE_IOERR);
+            EXPECT_EQ(e.systemError(), ENOLCK);
+        }
+        StepVfs::disarm();
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
+        if (QByteArray(mode) == "EXCLUSIVE") {
+            EXPECT_EQ(heldBytes(file), wal.file);
+            EXPECT_EQ(heldBytes(file + QStringLiteral("-wal")), wal.log);
+        }
     }
 }
