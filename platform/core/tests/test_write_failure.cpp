@@ -434,6 +434,8 @@ TEST(WriteFailure, AWholeReadIsRefusedPastItsBoundBeforeItIsRead) {
         {"past.bin", 4097, 4096, false},
         {"empty.bin", 0, 0, true},
         {"one.bin", 1, -1, false},
+        // A bound below nothing is held at nothing: an empty file fits it.
+        {"empty-under.bin", 0, -1, true},
         {"big.bin", 3 * mib + 5, mib, false},
         {"pieces.bin", 2 * mib + 3, 2 * mib + 3, true},
         // The largest bound admits the file: the byte read past it is counted without overflow.
