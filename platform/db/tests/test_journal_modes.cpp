@@ -527,6 +527,12 @@ TEST_F(JournalModeTest, AWholeDatabaseFoundInWalIsOpenedInItsRollbackJournalAndO
     {
         Connection c;
         c.open(copy, kKey);
+        {
+            // Shared again as the opening ends, before this connection reads anything more.
+            ToolConnection reader(copy);
+            sqlite3_busy_timeout(reader.db, 0);
+            EXPECT_EQ(reader.exec("select count(*) from T"), std::to_string(kRows + 16));
+        }
         EXPECT_EQ(databasesCheckedWhole(), checked + 1);
         EXPECT_EQ(Query(c, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("delete"));
         EXPECT_EQ(Query(c, QStringLiteral("select min(V) || ',' || max(V) from T")).scalar().toString(), QStringLiteral("6,6"));
