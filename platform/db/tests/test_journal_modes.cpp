@@ -830,3 +830,63 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
         }
     }
 }
+
+// A file found in WAL with its log alone, larger than the pages the library keeps in memory, with a
+// schema of more than one page: its whole read pushes the schema's pages out, so the read that
+// follows the file's return to shared locking reads them from the disk again. A disk that refuses
+// that read refuses the opening with the library's words and the system's cause, and no file of
+// the folder stays open.
+TEST_F(JournalModeTest, AReadTheDiskRefusesOnceTheFileIsSharedAgainRefusesTheOpeningWithTheLibrarysWords) {
+    {
+        Connection grown;
+        grown.open(path, kKey);
+        QString tables;
+        for (int t = 0; t < 41; ++t) {
+            tables += QStringLiteral("CREATE TABLE Wide%1 (").arg(t);
+            for (int col = 0; col < 12; ++col)
+                tables += QStringLiteral("%1ColumnWithALongNameNumber%2 TEXT").arg(col ? QStringLiteral(", ") : QString()).arg(col);
+            tables += QStringLiteral("); ");
+        }
+        grown.execScript(tables + QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 14000) "
+                                                 "INSERT INTO Wide0 (ColumnWithALongNameNumber0) SELECT hex(randomblob(450)) FROM c;"));
+    }
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_FALSE(wal.log.isEmpty());
+    ASSERT_GT(wal.file.size(), 8 * 1024 * 1024) << "the file fits in the library's memory";
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QString file;
+    ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, wal.file, QStringLiteral("-wal"), wal.log, file));
+    const int openBefore = openFilesIn(folder);
+    static bool shared;
+    static int refused;
+    shared = false;
+    refused = 0;
+    const StepsInstalled steps;
+    StepVfs::failPragma = [](const char *pragma, const char *value) {
+        if (pragma && value && QByteArray(pragma).toLower() == "locking_mode" && QByteArray(value).toUpper() == "NORMAL")
+            shared = true;
+        return SQLITE_NOTFOUND;
+    };
+    StepVfs::onRead = [](void *, int, sqlite3_int64) {
+        if (!shared) return SQLITE_OK;
+        ++refused;
+        errno = EIO;
+        return SQLITE_IOERR_READ;
+    };
+    StepVfs::armed = true;
+    Connection c;
+    try {
+        c.open(file, kKey);
+        ADD_FAILURE() << "opened";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message().toStdString(), QStringLiteral("cannot read database %1: disk I/O error").arg(file).toStdString());
+        EXPECT_EQ(e.code() & 0xff, SQLITE_IOERR);
+        EXPECT_EQ(e.systemError(), EIO);
+    }
+    StepVfs::disarm();
+    EXPECT_TRUE(shared);
+    EXPECT_GT(refused, 0) << "the read after the return to shared locking came from memory";
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
+}
