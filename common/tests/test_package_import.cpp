@@ -508,6 +508,9 @@ TEST_F(PackageImport, ThePackageBoundIsSaidAsAppliedAndASettingThatIsNoBoundRefu
     const qx::testing::ScopedSetting most(QStringLiteral("Exchange"), QStringLiteral("MaxPackageBytes"),
                                           QString::number(qx::bounds::CipherInput));
     EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+    // A value of blanks is none: the default bound applies.
+    const qx::testing::ScopedSetting blank(QStringLiteral("Exchange"), QStringLiteral("MaxPackageBytes"), QStringLiteral("   "));
+    EXPECT_EQ(import(path), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
 }
 
 // The bureau's certificate is read within its bound before the signature check: one past it is
