@@ -138,6 +138,25 @@ class CheckIncludes(unittest.TestCase):
                                         "of every name it uses")
             self.assertNotIn("first.cpp: does not compile alone", out)
 
+    def test_a_batch_numbered_past_nine_is_a_batch_too(self):
+        # Twenty-two files in batches of two: the eleventh batch, unity_10, holds the last two, and the
+        # last leans on the include of the one before it.
+        wide = {f"wide/w{n:02}.cpp": FIRST.replace("greeting", f"greeting{n}") for n in range(1, 22)}
+        wide["wide/w22.cpp"] = SECOND
+        more = "add_library(wide STATIC " + " ".join(wide) + ")\nset_target_properties(wide PROPERTIES UNITY_BUILD_BATCH_SIZE 2)\n"
+        with planted(FIRST.replace("greeting", "second_greeting"), more=more) as root:
+            os.makedirs(os.path.join(root, "wide"))
+            for rel, text in wide.items():
+                with open(os.path.join(root, rel), "w") as f:
+                    f.write(text)
+            build = os.path.join(root, "build")
+            cmake("-S", root, "-B", build, "-G", "Ninja")
+            self.assertTrue(os.path.exists(os.path.join(build, "CMakeFiles", "wide.dir", "Unity", "unity_10_cxx.cxx")))
+            code, out = check(build)
+            self.assertEqual(code, 1, out)
+            self.assertEqual(out.splitlines()[0], "wide/w22.cpp: does not compile alone", out)
+            self.assertEqual(sum(line.endswith(": does not compile alone") for line in out.splitlines()), 1, out)
+
     def test_the_failing_files_are_named_in_the_order_of_their_names_each_with_its_error_lines(self):
         # zeta.cpp is before alpha.cpp in the batch; each leans on the macro first.cpp defines, as do
         # gamma.cpp in a top folder whose name starts with a dot and many.cpp, with ten errors.
