@@ -2,6 +2,7 @@
 // files and their loading.
 #include "GridFixture.h"
 
+#include "qx/FileUtil.h"
 #include "qx/business/StampTax.h"
 #include "qx/testing/Faults.h"
 
@@ -235,6 +236,28 @@ TEST_F(StampTax, ALineOfAnItemNoLongerKnownIsSkippedAndTheRestLoads) {
     EXPECT_EQ(f->hzCell(1, 1), QStringLiteral("权利许可证照"));
     EXPECT_EQ(f->hzCell(1, 2), QStringLiteral("购销合同"));
     EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("印花税申报表第2行的税目1699999999"))) << dialogs.lastMessage().toStdString();
+}
+
+// The assessed file is read in its own row shape of 14 fields: a whole row loads to its last
+// column, and one cut to 13 fields stops the load with the file's words and the line.
+TEST_F(StampTax, AnAssessedFileIsReadInItsOwnRowShape) {
+    auto *f = open();
+    const QString head = QStringLiteral("#Q1001,20090601,20090630");
+    const QString whole = QStringLiteral("*01,0101,1000.00,0.8,800.00,0102,500.00,0.5,250.00,1050.00,0.001,1.05,0.05,7.00");
+    writeOut(QStringLiteral("YHSHDXX20095.dat"), {head, whole}, "\n");
+    f->LoadData(out(QStringLiteral("YHSHDXX20095.dat")), QString());
+    ASSERT_EQ(f->tsHDSBB->rowCount(), 1);
+    EXPECT_EQ(f->hdCell(14, 1), QStringLiteral("7.00"));
+    EXPECT_EQ(f->dtZR->date(), QDate(2009, 6, 30));
+
+    writeOut(QStringLiteral("YHSHDXX20095.dat"), {head, whole.section(QLatin1Char(','), 0, 12)}, "\n");
+    try {
+        f->LoadData(out(QStringLiteral("YHSHDXX20095.dat")), QString());
+        ADD_FAILURE() << "an assessed row of 13 fields was loaded";
+    } catch (const qx::ReadError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("文件“YHSHDXX20095.dat”第2行只有13项，少于应有的14项，无法读取！")))
+            << e.text().toStdString();
+    }
 }
 
 TEST_F(StampTax, EditingKeysPassTheAssessedGrid) {
