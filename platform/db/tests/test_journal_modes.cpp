@@ -398,6 +398,21 @@ void leaveInFolder(const QString &folder, const QByteArray &file, const QString 
     }
 }
 
+// Opens the keyed `file` and expects the opening refused for a failure of the disk: `message`, the
+// library's I/O code and the system's `systemError`, the connection left closed.
+void expectOpeningRefused(const QString &file, const QString &message, int systemError) {
+    Connection c;
+    try {
+        c.open(file, kKey);
+        ADD_FAILURE() << "opened";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message().toStdString(), message.toStdString());
+        EXPECT_EQ(e.code(), SQLITE_IOERR);
+        EXPECT_EQ(e.systemError(), systemError);
+    }
+    EXPECT_FALSE(c.isOpen());
+}
+
 QByteArray heldBytes(const QString &file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -812,17 +827,8 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
             return SQLITE_IOERR_READ;
         };
         StepVfs::armed = true;
-        Connection c;
-        try {
-            c.open(file, kKey);
-            ADD_FAILURE() << "opened";
-        } catch (const Error &e) {
-            EXPECT_EQ(e.message().toStdString(), QStringLiteral("cannot set how %1 is locked: disk I/O error").arg(file).toStdString());
-            EXPECT_EQ(e.code(), SQLITE_IOERR);
-            EXPECT_EQ(e.systemError(), ENOLCK);
-        }
+        expectOpeningRefused(file, QStringLiteral("cannot set how %1 is locked: disk I/O error").arg(file), ENOLCK);
         StepVfs::disarm();
-        EXPECT_FALSE(c.isOpen());
         EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
         if (QByteArray(mode) == "EXCLUSIVE") {
             EXPECT_EQ(heldBytes(file), wal.file);
@@ -875,18 +881,9 @@ TEST_F(JournalModeTest, AReadTheDiskRefusesOnceTheFileIsSharedAgainRefusesTheOpe
         return SQLITE_IOERR_READ;
     };
     StepVfs::armed = true;
-    Connection c;
-    try {
-        c.open(file, kKey);
-        ADD_FAILURE() << "opened";
-    } catch (const Error &e) {
-        EXPECT_EQ(e.message().toStdString(), QStringLiteral("cannot read database %1: disk I/O error").arg(file).toStdString());
-        EXPECT_EQ(e.code() & 0xff, SQLITE_IOERR);
-        EXPECT_EQ(e.systemError(), EIO);
-    }
+    expectOpeningRefused(file, QStringLiteral("cannot read database %1: disk I/O error").arg(file), EIO);
     StepVfs::disarm();
     EXPECT_TRUE(shared);
     EXPECT_GT(refused, 0) << "the read after the return to shared locking came from memory";
-    EXPECT_FALSE(c.isOpen());
     EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
 }
