@@ -442,6 +442,16 @@ void putInWal(const QString &path, WalStates &wal) {
     wal.alone = heldBytes(path);
 }
 
+// putInWal, with the page size the file is kept with (`page`): the log holds the commit and the
+// file in WAL holds whole pages.
+void putInWalOfPages(const QString &path, WalStates &wal, qint64 &page) {
+    page = keyedPageSize(path);
+    ASSERT_GT(page, 500);
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_FALSE(wal.log.isEmpty());
+    ASSERT_EQ(wal.file.size() % page, 0);
+}
+
 }  // namespace
 
 // A database found in WAL, with its log beside it or without, is measured before it is taken back
@@ -451,15 +461,12 @@ void putInWal(const QString &path, WalStates &wal) {
 // row only: the page cut from the file's end is in neither.
 TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAsInTheRollbackJournal) {
     const QByteArray rollback = heldBytes(path);
-    const qint64 page = keyedPageSize(path);
-    ASSERT_GT(page, 500);
+    qint64 page = 0;
     WalStates wal;
-    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_NO_FATAL_FAILURE(putInWalOfPages(path, wal, page));
     const QByteArray &walFile = wal.file, &walAlone = wal.alone, &log = wal.log;
-    ASSERT_FALSE(log.isEmpty());
     ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
     ASSERT_EQ(rollback.size() % page, 0);
-    ASSERT_EQ(walFile.size() % page, 0);
     const struct {
         const char *name;
         QByteArray file;
@@ -582,13 +589,10 @@ int openFilesIn(const QString &folder) {
 // that do not decipher to a page, as zeros, in both cases with its log beside it and without. The
 // folder holds the same files with the same bytes afterwards.
 TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
-    const qint64 page = keyedPageSize(path);
-    ASSERT_GT(page, 500);
+    qint64 page = 0;
     WalStates wal;
-    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_NO_FATAL_FAILURE(putInWalOfPages(path, wal, page));
     const QByteArray &walFile = wal.file, &walAlone = wal.alone, &log = wal.log;
-    ASSERT_FALSE(log.isEmpty());
-    ASSERT_EQ(walFile.size() % page, 0);
     ASSERT_GT(walFile.size() / page, 8);
     const struct {
         const char *name;
