@@ -109,6 +109,11 @@ int noted(Call &&call) {
             tStatement.failed = true;
             tStatement.systemError = after;
         }
+    } else if (rc == SQLITE_IOERR_SHORT_READ) {
+        // The library may take a short read for a failure (a log frame its index lists that is not
+        // there) and keep the system error it finds then as its reason: the read's own, none, and
+        // not one a call before it left.
+        errno = after;
     } else {
         errno = before;
     }

@@ -891,3 +891,39 @@ TEST_F(JournalModeTest, AReadTheDiskRefusesOnceTheFileIsSharedAgainRefusesTheOpe
     EXPECT_GT(refused, 0) << "the read after the return to shared locking came from memory";
     EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
 }
+
+// A short read of a log frame, which the library takes for a failure (here as it copies the log
+// into the file on the opening's return to the rollback journal), has no system error of its own:
+// the opening it refuses gives none as its reason, not one a file call before it left (a file
+// control the library hands the disk, as the size hint of a growing file whose extension the disk
+// refused, an answer the library does not read).
+TEST_F(JournalModeTest, AShortReadOfTheLogIsRefusedWithNoReasonAnEarlierCallLeft) {
+    WalStates wal;
+    ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
+    ASSERT_FALSE(wal.log.isEmpty());
+    const QString folder = dir.filePath(QStringLiteral("short"));
+    QString file;
+    ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, wal.file, QStringLiteral("-wal"), wal.log, file));
+    static int shortReads;
+    static bool copying;
+    shortReads = 0;
+    copying = false;
+    const StepsInstalled steps;
+    StepVfs::failPragma = [](const char *pragma, const char *value) {
+        if (pragma && value && QByteArray(pragma).toLower() == "journal_mode") copying = true;
+        errno = EROFS;
+        return SQLITE_NOTFOUND;
+    };
+    // The database's reads fall on whole sectors; a log's frames lie past its header and their own.
+    StepVfs::onRead = [](void *, int, sqlite3_int64 offset) {
+        if (!copying || offset % 512 == 0) return SQLITE_OK;
+        ++shortReads;
+        return SQLITE_IOERR_SHORT_READ;
+    };
+    StepVfs::armed = true;
+    expectOpeningRefused(file, QStringLiteral("cannot keep %1 in its rollback journal: disk I/O error").arg(file), 0);
+    StepVfs::disarm();
+    EXPECT_GT(shortReads, 0) << "no frame of the log was read";
+    EXPECT_EQ(heldBytes(file), wal.file);
+    EXPECT_EQ(heldBytes(file + QStringLiteral("-wal")), wal.log);
+}
