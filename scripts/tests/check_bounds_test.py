@@ -87,6 +87,12 @@ SITES = [
     ("a class template whose head holds a call",
      "template <typename T, int N = sizeof(T)>\nstruct Holder {\n"
      "    static constexpr qint64 MaxBytes = bounds::Layout;\n};\n", 3, "MaxBytes"),
+    ("a class template whose head holds a call on its second line",
+     "template <typename T,\n          int N = sizeof(T)>\nstruct Holder {\n"
+     "    static constexpr qint64 MaxBytes = bounds::Layout;\n};\n", 4, "MaxBytes"),
+    ("a destructor defined in its class, its use beside a text and a comment",
+     "class Reader {\npublic:\n    ~Reader() {\n"
+     "        writeBack(readFile(m_path + \".bak\", bounds::Layout));  // the last copy\n    }\n};\n", 4, "~Reader"),
     ("a use after a namespace's and a class's blocks",
      "namespace qx {\nstruct Empty {};\nnamespace inner {}\n"
      "bool load(const QString &p, QByteArray &out) {\n    if (p.isEmpty()) {\n        return false;\n    }\n"
@@ -123,12 +129,18 @@ SITES = [
     ("a constant initialised in braces", "namespace qx {\nconst qint64 MaxBytes{bounds::Layout};\n}\n", 2, "MaxBytes"),
     ("a constant defined by a call given a list",
      "const bool registered = registerAll({bounds::Layout, bounds::Layout});\n", 1, "registered"),
+    ("a constant defined by a call given a value and a list",
+     "const bool registered = registerAll(1, {bounds::Layout});\n", 1, "registered"),
+    ("a constant before the file's first brace",
+     "const qint64 MaxBytes = bounds::Layout;\nbool load() {\n    return true;\n}\n", 1, "MaxBytes"),
     # A use that defines no name is listed by "?".
     ("a static_assert after an empty first line, before a function holding a block",
      "\nstatic_assert(bounds::Layout > 1024);\nbool load(bool a) {\n    if (a) {\n        return false;\n    }\n"
      "    return true;\n}\n", 2, "?"),
     ("a static_assert in a namespace right after another namespace's block",
      "namespace a {}namespace qx {\nstatic_assert(bounds::Layout > 1024);\n}\n", 2, "?"),
+    ("a static_assert whose condition holds a designated initialiser",
+     "struct Limits {\n    qint64 floor;\n};\nstatic_assert(Limits{.floor = 1}.floor < bounds::Layout);\n", 4, "?"),
 ]
 
 
@@ -165,8 +177,9 @@ class CheckBounds(unittest.TestCase):
                                  f"the site in EXEMPT with its reason" if listed else
                                  "check-bounds: every use of a read bound is held by a test naming it", out)
 
-    def test_a_use_in_a_comment_or_text_is_none(self):
-        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": "// bounds::Layout\nconst char *t = \"bounds::Layout\";\n"})
+    def test_a_use_in_a_comment_a_text_or_another_namespace_is_none(self):
+        code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": "// bounds::Layout\nconst char *t = \"bounds::Layout\";\n"
+                                                            "const qint64 page = pagebounds::Layout;\n"})
         self.assertEqual(code, 0, out)
 
     def test_without_a_root_the_tree_the_script_stands_in_is_checked_and_nothing_left_beside_it(self):
