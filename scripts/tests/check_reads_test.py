@@ -94,6 +94,8 @@ CASES = [
     ("a font loaded from bytes in memory", "QFontDatabase::addApplicationFontFromData(bytes);", True),
     ("a library's read after its size check with a bound",
      "if (!qx::fitsBound(path, bounds::CertificateFile)) return false; BIO *in = BIO_new_file(name, \"rb\");", True),
+    ("a library's read after its size check named without its scope",
+     "if (!fitsBound (path, bounds::Picture)) return false; QImageReader r(path);", True),
     ("a library's read after a size check that admits any size",
      "if (!fitsBound(path, -1)) return false; BIO *in = BIO_new_file(name, \"rb\");", False),
     ("a library's read after a member of another object named fitsBound",
