@@ -5,8 +5,9 @@ batch and fails the check, named with the compiler's words; the same file includ
 passes, compiled once for each set of flags its batches give it, the batches after a file built
 outside them included; a file built outside the batches is not taken for one; the failing files are
 named in the order of their names, relative to the sources (a top folder whose name starts with a
-dot too), each with the compiler's error lines only, the first eight, or all its words when none is
-an error line; the build's launcher is used when CMake found one and not when its value is NOTFOUND;
+dot too), each with the compiler's error lines only, the first eight, or all its words, its output's and then its error output's, when
+none is an error line; the build's launcher is used when CMake found one and not when its value is
+NOTFOUND or empty;
 each file is compiled with its batch's flags and none of its output, input or -c, whichever form the
 compile database writes a command in, at a lower priority; a build folder whose CMakeCache.txt or
 batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is gone or cannot be read is
@@ -107,8 +108,10 @@ else
 fi
 exec "$@"
 """
-# A launcher that fails before the compiler runs, in words that are not UTF-8 and no error line.
+# A launcher that fails before the compiler runs, in words that are not UTF-8 and no error line, on its
+# output and its error output.
 FAILING_LAUNCHER = """#!/bin/sh
+echo 'launcher: the cache is full'
 printf 'launcher: no room left in caf\\351\\n' >&2
 exit 1
 """
@@ -196,23 +199,27 @@ class CheckIncludes(unittest.TestCase):
         with planted(SECOND) as root:
             build = os.path.join(root, "build")
             log = os.path.join(root, "launched.log")
-            compiler = r"    /.*second\.cpp:2:\d+: error: .*"
-            # (launcher, its log, the first line shown for second.cpp)
+            compiler = [r"    /.*second\.cpp:2:\d+: error: .*"]
+            # (launcher, or the cache's value without one, its log, the first lines shown for second.cpp)
             cases = (("found", LAUNCHER, ["compile"], compiler),
-                     ("notfound", None, None, compiler),
-                     # a failing compile without an error line: all its words, undecodable bytes replaced
-                     ("failing", FAILING_LAUNCHER, None, "    launcher: no room left in caf\ufffd"))
+                     ("notfound", "CCACHE_PROGRAM-NOTFOUND", None, compiler),
+                     ("empty", "", None, compiler),
+                     # a failing compile without an error line: all its words, its output's first, undecodable
+                     # bytes replaced
+                     ("failing", FAILING_LAUNCHER, None,
+                      ["    launcher: the cache is full", "    launcher: no room left in caf\ufffd"]))
             for name, text, launched, words in cases:
                 with self.subTest(name):
                     if os.path.exists(log):
                         os.remove(log)
-                    value = launcher_in(root, text) if text else "CCACHE_PROGRAM-NOTFOUND"
+                    value = launcher_in(root, text) if text.startswith("#!") else text
                     cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + value)
                     code, out = check(build)
                     self.assertEqual(code, 1, out)
                     lines = out.splitlines()
                     self.assertEqual(lines[0], "lib/second.cpp: does not compile alone", out)
-                    self.assertTrue(re.fullmatch(words, lines[1]), out)
+                    for line, said in zip(lines[1:], words):
+                        self.assertTrue(re.fullmatch(said, line), out)
                     if launched:
                         with open(log) as f:
                             self.assertEqual(f.read().split(), launched)
@@ -234,8 +241,8 @@ class CheckIncludes(unittest.TestCase):
                 "CMake's command": None,
                 "arguments, output and input first": {"arguments": [compiler, "-o", output, "-c", entry["file"],
                                                                     *flags]},
-                "command, output joined to -o": {"command": shlex.join([compiler, *flags, "-c", entry["file"],
-                                                                        "-o" + output])},
+                "command, output joined to -o before the flags": {"command": shlex.join([compiler, "-o" + output,
+                                                                                         *flags, "-c", entry["file"]])},
             }
             arguments = os.path.join(root, "arguments.log")
             for name, form in forms.items():
