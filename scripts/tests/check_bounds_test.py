@@ -43,14 +43,15 @@ LISTED_ALL = ["lib/include/b.h:2:", "lib/src/a.cpp:10:", "lib/src/a.cpp:16:"]
 # (name, the files of the tree beside the reader and the header, the sites listed)
 CASES = [
     ("no test names either use", {}, ["lib/include/b.h:2:", "lib/src/a.cpp:10:", "lib/src/a.cpp:16:"]),
-    ("a test names each use's site",
-     {"lib/tests/t.cpp": "// bound held: lib/src/a.cpp:loadLayout\nconst char *s = \"lib/src/a.cpp:other\";\n"
-                         "// bound held: lib/include/b.h:MaxBytes\n"}, []),
+    ("a test names each use's site, one in a test's header",
+     {"lib/tests/t.cpp": "// bound held: lib/src/a.cpp:loadLayout\nconst char *s = \"lib/src/a.cpp:other\";\n",
+      "lib/tests/cases.h": "// bound held: lib/include/b.h:MaxBytes\n"}, []),
     ("a name that only begins with the site's holds nothing",
      {"lib/tests/t.cpp": "// lib/src/a.cpp:loadLayoutAgain lib/src/a.cpp:other lib/include/b.h:MaxBytes\n"},
      ["lib/src/a.cpp:10:"]),
-    ("a site named outside a tests folder holds nothing",
-     {"lib/src/c.cpp": "// lib/src/a.cpp:loadLayout lib/src/a.cpp:other lib/include/b.h:MaxBytes\n"},
+    ("a site named outside a tests folder, even in one whose name begins with tests, holds nothing",
+     {"lib/src/c.cpp": "// lib/src/a.cpp:loadLayout lib/src/a.cpp:other lib/include/b.h:MaxBytes\n",
+      "lib/testsuite/c.cpp": NAMES_ALL},
      ["lib/include/b.h:2:", "lib/src/a.cpp:10:", "lib/src/a.cpp:16:"]),
     ("a site named in a build folder, even one within tests, or under .git holds nothing",
      {"lib/tests/build/CMakeCache.txt": "", "lib/tests/build/t.cpp": NAMES_ALL, ".git/lib/tests/t.cpp": NAMES_ALL},
@@ -61,6 +62,9 @@ CASES = [
      {"lib/src/d.cpp": "void twice() {\n    a(bounds::Layout);\n    b(bounds::LogText);\n}\n"
                        "void after() {\n    c(bounds::Layout);\n}\n"},
      LISTED_ALL + ["lib/src/d.cpp:2:", "lib/src/d.cpp:6:"]),
+    ("a use that defines no name is not held by a name of another use of its file",
+     {"lib/src/e.cpp": "static_assert(bounds::Layout > 1024);\nvoid run() {\n    a(bounds::Layout);\n}\n",
+      "lib/tests/t.cpp": NAMES_ALL + "// bound held: lib/src/e.cpp:run\n"}, ["lib/src/e.cpp:1:"]),
     ("the exempt use is not listed",
      {"main/src/export/DeclExport.cpp": "void fnbSetFileList() {\n    readFile(p, bounds::Declaration, out);\n}\n"},
      LISTED_ALL),
@@ -100,6 +104,17 @@ SITES = [
     ("an attribute with an argument opens the head",
      "[[deprecated(\"use loadAll\")]] bool load(const QString &p, QByteArray &out) {\n"
      "    return readFile(p, bounds::Layout, out);\n}\n", 2, "load"),
+    ("attributes with arguments, two in one list, open the head",
+     "[[nodiscard(\"the read may fail\"), deprecated(\"use loadAll\")]] bool load(const QString &p, QByteArray &out) {\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n", 2, "load"),
+    ("a function returning a pointer to a struct",
+     "struct stat *info(const char *p) {\n    return statOf(readFile(p, bounds::Layout));\n}\n", 2, "info"),
+    ("a use two blocks deep in a function",
+     "bool load(const QString &p, QByteArray &out) {\n    if (!p.isEmpty()) {\n        if (p.size() > 1) {\n"
+     "            return readFile(p, bounds::Layout, out);\n        }\n    }\n    return false;\n}\n", 4, "load"),
+    ("a use after a form feed between functions",
+     "bool first() {\n    return true;\n}\n\f\nbool load(const QString &p, QByteArray &out) {\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n", 6, "load"),
     ("a function template's specialisation",
      "template <>\nbool load<QByteArray>(const QString &p, QByteArray &out) {\n"
      "    return readFile(p, bounds::Layout, out);\n}\n", 3, "load"),
@@ -131,6 +146,8 @@ SITES = [
      "const bool registered = registerAll({bounds::Layout, bounds::Layout});\n", 1, "registered"),
     ("a constant defined by a call given a value and a list",
      "const bool registered = registerAll(1, {bounds::Layout});\n", 1, "registered"),
+    ("a constant defined by a call given a value and a list, no space before the list",
+     "const bool registered = registerAll(1,{bounds::Layout});\n", 1, "registered"),
     ("a constant before the file's first brace",
      "const qint64 MaxBytes = bounds::Layout;\nbool load() {\n    return true;\n}\n", 1, "MaxBytes"),
     # A use that defines no name is listed by "?".
@@ -139,6 +156,7 @@ SITES = [
      "    return true;\n}\n", 2, "?"),
     ("a static_assert in a namespace right after another namespace's block",
      "namespace a {}namespace qx {\nstatic_assert(bounds::Layout > 1024);\n}\n", 2, "?"),
+    ("a static_assert first in a class", "struct Limits {\n    static_assert(bounds::Layout > 1024);\n};\n", 2, "?"),
     ("a static_assert whose condition holds a designated initialiser",
      "struct Limits {\n    qint64 floor;\n};\nstatic_assert(Limits{.floor = 1}.floor < bounds::Layout);\n", 4, "?"),
 ]
