@@ -229,6 +229,19 @@ TEST_F(ExchangePacking, SignedContentThatCannotBeWrittenOutIsTheDisksFailure) {
     EXPECT_EQ(String2UnZipDecodeBase64String(content, QStringLiteral("B111_1.xml")), "<CFX/>\r\n");
 }
 
+// Signed content the cipher library refuses to read whole (it grew past what the library reads
+// once it was written) is a content that could not be deciphered: its size refused is not the
+// certificate's, which is never named for it.
+TEST_F(ExchangePacking, SignedContentTooLargeForTheCipherLibraryIsNoCertificatesRefusal) {
+    const QByteArray content = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), "<CFX/>", false}});
+    {
+        const qx::testing::GrownAtRead grown(QStringLiteral("/DummyFileName"), 256LL * 1024 * 1024 + 1);
+        EXPECT_EQ(String2UnZipDecodeBase64String(content, QStringLiteral("B111_1.xml")), "");
+        EXPECT_EQ(grown.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("解密失败")});
+}
+
 TEST_F(ExchangePacking, SignedContentThatDoesNotUnpackCannotBeDeciphered) {
     const qx::testing::ScopedSetting limit(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedBytes"), QStringLiteral("1048576"));
     const QByteArray bomb = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), QByteArray(2 * 1024 * 1024, '\0'), false}});
