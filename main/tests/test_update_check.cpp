@@ -27,6 +27,7 @@ TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
     EXPECT_EQ(seen.updateMessages, 1);
     EXPECT_EQ(seen.withoutUpdate, 0);
     EXPECT_EQ(seen.label, versionLabel(QStringLiteral("3309")));
+    ASSERT_FALSE(seen.cover.isEmpty()) << "the cover never showed";
     EXPECT_EQ(seen.cover.first(), QStringLiteral("客户端正在连接服务器，请稍候..."));
     EXPECT_TRUE(seen.cover.contains(QStringLiteral("检查到新版本，正在备份，请稍候...")));
     EXPECT_EQ(seen.cover.last(), QStringLiteral("下载完毕，正在升级，请稍候..."));
