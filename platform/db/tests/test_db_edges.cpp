@@ -795,7 +795,8 @@ TEST_F(DbEdgesTest, ARefusalOfTheProgramsOwnIsSaidWithItsOwnWords) {
 // its length with nothing in that page, and the library's whole read of it finds the hole, so the
 // opening is refused as damaged instead of opened to be written into. The same journal over the
 // file as the commit left it opens with the state before the commit. Only such an opening reads
-// the file whole; one of a file the last commit left does not.
+// the file whole; one of a file the last commit left does not, with a journal that holds no
+// commit beside it or none.
 TEST_F(DbEdgesTest, AFilePlayedBackFromItsJournalIsReadWholeBeforeItOpens) {
     {
         Connection grown;
@@ -861,4 +862,10 @@ TEST_F(DbEdgesTest, AFilePlayedBackFromItsJournalIsReadWholeBeforeItOpens) {
     EXPECT_FALSE(cut.isOpen());
     EXPECT_EQ(databasesCheckedWhole(), ++checked);
     EXPECT_EQ(QFileInfo(path).size(), left.size());
+    // A journal the opening finds that holds no commit (zeros where its header would be) is not
+    // played back: the file, as the commit wrote it, opens without being read whole.
+    ASSERT_FALSE(writeFile(QStringLiteral("t.db"), left).isEmpty());
+    ASSERT_FALSE(writeFile(QStringLiteral("t.db-journal"), QByteArray(4096, '\0')).isEmpty());
+    EXPECT_EQ(firstRow(), QStringLiteral("new"));
+    EXPECT_EQ(databasesCheckedWhole(), checked);
 }

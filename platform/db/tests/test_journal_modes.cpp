@@ -471,7 +471,12 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
         const char *name;
         QByteArray file;
         QByteArray log;  // beside it, when not empty
-    } kinds[] = {{"WAL with its log", walFile, log}, {"WAL without its log", walAlone, {}}, {"rollback journal", rollback, {}}};
+        bool pagesInLog = false;  // the log holds commits, not its header alone
+    } kinds[] = {{"WAL with its log", walFile, log, true},
+                 {"WAL without its log", walAlone, {}},
+                 // A log of its header alone keeps no page beyond the file's end.
+                 {"WAL with a log of its header alone", walFile, log.left(32)},
+                 {"rollback journal", rollback, {}}};
     const struct {
         const char *name;
         std::function<QByteArray(const QByteArray &)> damage;
@@ -494,7 +499,7 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
             ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, damaged, QStringLiteral("-wal"), kind.log, file));
             const auto before = folderHeld(folder);
             Connection c;
-            if (damage.wholeWithItsLog && !kind.log.isEmpty()) {
+            if (damage.wholeWithItsLog && kind.pagesInLog) {
                 c.open(file, kKey);
                 EXPECT_EQ(Query(c, QStringLiteral("select count(*) from T")).scalar().toInt(), kRows);
                 EXPECT_EQ(QFileInfo(file).size(), kind.file.size());
@@ -516,12 +521,17 @@ TEST_F(JournalModeTest, ADatabaseNotWholeIsRefusedBeforeAnythingIsWrittenInWalAs
                                   .arg(damaged.size())
                                   .arg(kind.file.size() / page)
                                   .arg(page)
-                                  .arg(kind.log.isEmpty() ? QString() : QStringLiteral(" (whole pages, some in its log)"))
+                                  .arg(kind.pagesInLog ? QStringLiteral(" (whole pages, some in its log)") : QString())
                                   .toStdString());
                 }
             }
             EXPECT_FALSE(c.isOpen());
-            EXPECT_EQ(folderHeld(folder), before) << "the folder of the refused database changed";
+            // A log of its header alone holds nothing: the library may remove it as it closes.
+            if (kind.pagesInLog || kind.log.isEmpty()) {
+                EXPECT_EQ(folderHeld(folder), before) << "the folder of the refused database changed";
+            } else {
+                EXPECT_EQ(heldBytes(file), damaged) << "the refused database changed";
+            }
         }
     }
 }
@@ -639,7 +649,7 @@ TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
 // An opening refused because the disk would not measure the file (its size unknown to the system)
 // keeps none of its files open, whichever measure failed: in the rollback journal, and in WAL with
 // its log beside it. Each measure the opening makes fails in turn; among them is the one that
-// compares the file's length with the pages it counts.
+// compares the file's length with the pages it counts, which leaves the files as they were.
 TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
     const QByteArray rollback = heldBytes(path);
     WalStates wal;
@@ -674,6 +684,7 @@ TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
                 ASSERT_TRUE(writeBytes(file + QStringLiteral("-wal"), kind.log));
             }
             const int openBefore = openFilesIn(folder);
+            const auto heldBefore = folderHeld(folder);
             measures = 0;
             StepVfs::armed = true;
             {
@@ -688,6 +699,11 @@ TEST_F(JournalModeTest, AnOpeningTheDiskWillNotMeasureKeepsNoFileOpen) {
                     EXPECT_FALSE(c.isOpen());
                     EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open: " << e.message().toStdString();
                     if (e.message().startsWith(QStringLiteral("cannot measure database"))) {
+                        // The first measure of the file's length comes before anything is written
+                        // into it: the refusal leaves the file and its log as they were.
+                        if (!lengthUnmeasured) {
+                            EXPECT_EQ(folderHeld(folder), heldBefore) << "the refusal changed the folder";
+                        }
                         lengthUnmeasured = true;
                         EXPECT_EQ(e.systemError(), EIO);
                     }
