@@ -109,6 +109,11 @@ SITES = [
      "    return readFile(p, bounds::Layout, out);\n}\n", 2, "load"),
     ("a function returning a pointer to a struct",
      "struct stat *info(const char *p) {\n    return statOf(readFile(p, bounds::Layout));\n}\n", 2, "info"),
+    ("a specialisation with a space before its parenthesis",
+     "template <>\nbool load<QByteArray> (const QString &p, QByteArray &out) {\n"
+     "    return readFile(p, bounds::Layout, out);\n}\n", 3, "load"),
+    ("a use written with spaces around its ::",
+     "bool load(const QString &p, QByteArray &out) {\n    return readFile(p, bounds :: Layout, out);\n}\n", 2, "load"),
     ("a use two blocks deep in a function",
      "bool load(const QString &p, QByteArray &out) {\n    if (!p.isEmpty()) {\n        if (p.size() > 1) {\n"
      "            return readFile(p, bounds::Layout, out);\n        }\n    }\n    return false;\n}\n", 4, "load"),
