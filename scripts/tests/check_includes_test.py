@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
-"""scripts/check-includes over a small planted project that CMake configures with its sources in
-one batch: a file that uses a name whose header only the file before it includes compiles in the
-batch and fails the check, named with the compiler's words; the same file including its header
-passes, compiled once for each set of flags its batches give it, the batches after a file built
-outside them included; a file built outside the batches is not taken for one; the failing files are
-named in the order of their names, relative to the sources (a top folder whose name starts with a
-dot too), each with the compiler's error lines only, the first eight, or all its words, its output's and then its error output's, when
-none is an error line; the build's launcher is used when CMake found one and not when its value is
-NOTFOUND or empty;
+"""scripts/check-includes over a small planted project that CMake configures with its sources in one batch:
+a file that uses a name whose header only the file before it includes compiles in the batch and fails
+the check, named with the compiler's words; the same file including its header passes, compiled once for
+each set of flags its batches give it, the batches after a file built outside them included; a file
+built outside the batches is not taken for one; the failing files are named in the order of their names,
+relative to the sources (a top folder whose name starts with a dot too), each with the compiler's error
+lines only, the first eight, or all its words, its output's and then its error output's, when none is an
+error line; a file whose compile is ended by a signal fails; the build's launcher is used when CMake
+found one and not when its value is NOTFOUND, empty or two quotes alone, nor is a ccache on the path;
 each file is compiled with its batch's flags and none of its output, input or -c, whichever form the
-compile database writes a command in, at a lower priority; a build folder whose CMakeCache.txt or
-batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is gone or cannot be read is
-checked without a launcher, naming files relative to the repository's root, whose build/ is the
-folder checked by default; QX_JOBS bounds the compiles at a time, the number of cores without it; a
-folder CMake did not configure is refused.
+compile database writes a command in, its batch named whole or from the folder of its compile, at a
+lower priority; the sources' path holds a letter outside ASCII, an `=` and a trailing space; a build
+folder whose CMakeCache.txt or batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is
+gone or cannot be read is checked without a launcher, naming files relative to the repository's root,
+whose build/ is the folder checked by default; QX_JOBS bounds the compiles at a time, the number of
+cores without it, one where they cannot be counted; a folder CMake did not configure is refused.
 
 Usage: check_includes_test.py [path of check-includes]
 """
@@ -63,9 +64,10 @@ SECOND = "int size_of(const char *text) {\n    const std::string s(text);\n    r
 def planted(second, files=None, more=""):
     """A folder holding the planted project with `second` as lib/second.cpp, or with `files` (relative
     path -> text, in the batch's order) as the batch's sources; `more` is added to its CMakeLists.txt.
-    The folder's name ends with a space, which is the sources' path's own."""
+    The folder's name holds a letter outside ASCII and an `=` and ends with a space, which are the
+    sources' path's own and the launcher's there."""
     files = files or {"lib/first.cpp": FIRST, "lib/second.cpp": second}
-    root = tempfile.TemporaryDirectory(suffix=" ")
+    root = tempfile.TemporaryDirectory(suffix=" café=b ")
     sources = " ".join(files)
     project = PROJECT.format(sources=sources, more=more.format(sources=sources))
     for rel, text in {"CMakeLists.txt": project, **OUTSIDE, **files}.items():
@@ -114,6 +116,10 @@ FAILING_LAUNCHER = """#!/bin/sh
 echo 'launcher: the cache is full'
 printf 'launcher: no room left in caf\\351\\n' >&2
 exit 1
+"""
+# A launcher ended by a signal before the compiler runs, having said nothing.
+KILLED_LAUNCHER = """#!/bin/sh
+kill -KILL $$
 """
 
 
@@ -200,31 +206,50 @@ class CheckIncludes(unittest.TestCase):
             build = os.path.join(root, "build")
             log = os.path.join(root, "launched.log")
             compiler = [r"    /.*second\.cpp:2:\d+: error: .*"]
+            # A ccache on the path, noting its compiles as the launcher does: it is no launcher CMake found.
+            on_path = os.path.join(root, "path")
+            os.makedirs(on_path)
+            os.symlink(launcher_in(on_path), os.path.join(on_path, "ccache"))
             # (launcher, or the cache's value without one, its log, the first lines shown for second.cpp)
             cases = (("found", LAUNCHER, ["compile"], compiler),
                      ("notfound", "CCACHE_PROGRAM-NOTFOUND", None, compiler),
                      ("empty", "", None, compiler),
+                     # CMake reads a value of two quotes alone, as an edit of the cache leaves it, as empty
+                     ("quoted empty", "''", None, compiler),
+                     # a compile ended by a signal fails, whatever it said
+                     ("killed", KILLED_LAUNCHER, None, []),
                      # a failing compile without an error line: all its words, its output's first, undecodable
                      # bytes replaced
                      ("failing", FAILING_LAUNCHER, None,
                       ["    launcher: the cache is full", "    launcher: no room left in caf\ufffd"]))
             for name, text, launched, words in cases:
                 with self.subTest(name):
-                    if os.path.exists(log):
-                        os.remove(log)
+                    for stale in (log, os.path.join(on_path, "launched.log")):
+                        if os.path.exists(stale):
+                            os.remove(stale)
                     value = launcher_in(root, text) if text.startswith("#!") else text
                     cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + value)
-                    code, out = check(build)
+                    if value == "''":  # CMake itself writes no such value: written in the cache by hand
+                        cache = os.path.join(build, "CMakeCache.txt")
+                        with open(cache) as f:
+                            kept = f.read()
+                        with open(cache, "w") as f:
+                            f.write(re.sub(r"(?m)^(CCACHE_PROGRAM:\w+)=.*$", r"\1=''", kept))
+                    code, out = check(build, {"PATH": on_path + os.pathsep + os.environ["PATH"]})
                     self.assertEqual(code, 1, out)
                     lines = out.splitlines()
                     self.assertEqual(lines[0], "lib/second.cpp: does not compile alone", out)
                     for line, said in zip(lines[1:], words):
                         self.assertTrue(re.fullmatch(said, line), out)
+                    if not words:
+                        self.assertEqual(lines[1], "check-includes: 1 files do not compile alone; include in each "
+                                                   "the header of every name it uses", out)
                     if launched:
                         with open(log) as f:
                             self.assertEqual(f.read().split(), launched)
                     else:
                         self.assertFalse(os.path.exists(log))
+                    self.assertFalse(os.path.exists(os.path.join(on_path, "launched.log")), out)
 
     def test_each_file_is_compiled_with_its_batchs_flags_from_either_form_of_the_database_at_low_priority(self):
         with planted(SECOND) as root:
@@ -237,18 +262,22 @@ class CheckIncludes(unittest.TestCase):
             command = shlex.split(entry["command"])  # as CMake writes it: <compiler> <flags> -o <output> -c <batch>
             compiler, flags, output = command[0], command[1:command.index("-o")], command[command.index("-o") + 1]
             self.assertEqual(flags, ["-DPLANTED_DEFINE"])
+            below = os.path.join(build, "CMakeFiles")  # a folder a compile may run in, and the batch from there
+            named_below = os.path.relpath(entry["file"], below)
             forms = {  # the batch's command as CMake writes it, or as other writers of the database do
                 "CMake's command": None,
                 "arguments, output and input first": {"arguments": [compiler, "-o", output, "-c", entry["file"],
                                                                     *flags]},
                 "command, output joined to -o before the flags": {"command": shlex.join([compiler, "-o" + output,
                                                                                          *flags, "-c", entry["file"]])},
+                "arguments, the batch named from the folder of its compile": {
+                    "directory": below, "file": named_below, "arguments": [compiler, *flags, "-c", named_below]},
             }
             arguments = os.path.join(root, "arguments.log")
             for name, form in forms.items():
                 with self.subTest(name):
                     if form:
-                        batch = {"directory": entry["directory"], "file": entry["file"], **form}
+                        batch = {"directory": entry["directory"], "file": entry["file"]} | form
                         with open(database, "w") as f:
                             json.dump([batch if e is entry else e for e in written], f)
                     if os.path.exists(arguments):
@@ -268,11 +297,17 @@ class CheckIncludes(unittest.TestCase):
             build = os.path.join(root, "build")
             cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + launcher_in(root))
             log = os.path.join(root, "launched.log")
-            for env, overlap in (({"QX_JOBS": "1"}, False), ({}, (os.cpu_count() or 1) > 1)):
-                with self.subTest(env=env):
+            # The check on a machine whose cores cannot be counted: one compile at a time.
+            uncounted = os.path.join(root, "uncounted.py")
+            with open(uncounted, "w") as f:
+                f.write(f"import os, runpy, sys\nos.cpu_count = lambda: None\nsys.argv[0] = {SCRIPT!r}\n"
+                        f"runpy.run_path({SCRIPT!r}, run_name='__main__')\n")
+            for env, script, overlap in (({"QX_JOBS": "1"}, SCRIPT, False), ({}, SCRIPT, (os.cpu_count() or 1) > 1),
+                                         ({}, uncounted, False)):
+                with self.subTest(env=env, script=os.path.basename(script)):
                     if os.path.exists(log):
                         os.remove(log)
-                    code, out = check(build, env)
+                    code, out = check(build, env, script)
                     self.assertEqual(code, 0, out)
                     with open(log) as f:
                         launched = f.read().split()
@@ -306,7 +341,8 @@ class CheckIncludes(unittest.TestCase):
             os.mkdir(cache)
             code, out = check(build)
             self.assertEqual(code, 1, out)
-            self.assertIn(os.path.join(root, "lib", "second.cpp") + ": does not compile alone", out)
+            self.assertEqual(out.splitlines()[0], os.path.join(root, "lib", "second.cpp") + ": does not compile alone",
+                             out)
 
     def test_the_same_file_including_its_header_passes_compiled_once_for_each_set_of_flags(self):
         # second.cpp is in three targets' batches: two with the same flags.

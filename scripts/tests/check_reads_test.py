@@ -79,6 +79,8 @@ CASES = [
      "SSL_CTX_load_verify_locations(ctx, path, nullptr);", False),
     ("a certificate file loaded through a lookup", "X509_LOOKUP_load_file(lookup, path, X509_FILETYPE_PEM);", False),
     ("a certificate file loaded into a store", "X509_load_cert_file(lookup, path, X509_FILETYPE_PEM);", False),
+    ("a certificate and revocation list file loaded into a store with a space before its arguments",
+     "X509_load_cert_crl_file (lookup, path, X509_FILETYPE_PEM);", False),
     ("a picture reader", "QImageReader reader(path);", False, BY_A_LIBRARY.format("a picture reader")),
     ("QSettings on an INI file", "QSettings ini(path, QSettings::IniFormat);", False,
      BY_A_LIBRARY.format("QSettings on an INI file")),
@@ -105,6 +107,8 @@ CASES = [
      "if (!fitsBound(path, /* bounds::Picture */)) return false; QImageReader r(path);", False),
     ("a library's read with its reason",
      "BIO *in = BIO_new_file(path, \"rb\");  // plain read: the system's own file, no file of the program", True),
+    ("a library's read with its reason on the line before",
+     "// plain read: the system's own file, no file of the program\n    BIO *in = BIO_new_file(path, \"rb\");", True),
 ]
 
 
