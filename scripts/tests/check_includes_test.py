@@ -9,9 +9,9 @@ lines only, the first eight, or all its words, its output's and then its error o
 error line; a file whose compile is ended by a signal fails; the build's launcher is used when CMake
 found one and not when its value is NOTFOUND, empty or two quotes alone, nor is a ccache on the path;
 each file is compiled with its batch's flags and none of its output, input or -c, whichever form the
-compile database writes a command in, its batch named whole or from the folder of its compile, at a
-lower priority; the sources' path holds a letter outside ASCII, an `=` and a trailing space; a build
-folder whose CMakeCache.txt or batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is
+compile database writes a command in, its batch named whole or from the folder of its compile, in that
+folder, at a lower priority; a launcher whose path ends with a quote is run by that path; the sources'
+path holds a letter outside ASCII, an `=` and a trailing space; a build folder whose CMakeCache.txt or batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is
 gone or cannot be read is checked without a launcher, naming files relative to the repository's root,
 whose build/ is the folder checked by default; QX_JOBS bounds the compiles at a time, the number of
 cores without it, one where they cannot be counted; a folder CMake did not configure is refused.
@@ -99,9 +99,10 @@ def batch_file(build):
 
 
 # A launcher standing for ccache: notes each compile in its log, and an overlap with another compile
-# it runs, and its priority and the compile's arguments in another, then runs the compile.
+# it runs, and its priority, the folder it runs in and the compile's arguments in another, then runs the
+# compile.
 LAUNCHER = """#!/bin/sh
-{ echo "nice $(nice)"; printf '%s\\n' "$@"; echo --; } >> "$(dirname "$0")/arguments.log"
+{ echo "nice $(nice)"; echo "in $(pwd -P)"; printf '%s\\n' "$@"; echo --; } >> "$(dirname "$0")/arguments.log"
 log="$(dirname "$0")/launched.log"
 if mkdir "$(dirname "$0")/running" 2>/dev/null; then
     echo compile >> "$log"; sleep 0.3; rmdir "$(dirname "$0")/running"
@@ -123,8 +124,8 @@ kill -KILL $$
 """
 
 
-def launcher_in(root, text=LAUNCHER):
-    path = os.path.join(root, "launcher")
+def launcher_in(root, text=LAUNCHER, name="launcher"):
+    path = os.path.join(root, name)
     with open(path, "w") as f:
         f.write(text)
     os.chmod(path, 0o755)
@@ -212,6 +213,8 @@ class CheckIncludes(unittest.TestCase):
             os.symlink(launcher_in(on_path), os.path.join(on_path, "ccache"))
             # (launcher, or the cache's value without one, its log, the first lines shown for second.cpp)
             cases = (("found", LAUNCHER, ["compile"], compiler),
+                     # a value ending with a quote it does not start with, that CMake leaves unquoted
+                     ("found, its name ending with a quote", LAUNCHER, ["compile"], compiler, "launcher'"),
                      ("notfound", "CCACHE_PROGRAM-NOTFOUND", None, compiler),
                      ("empty", "", None, compiler),
                      # CMake reads a value of two quotes alone, as an edit of the cache leaves it, as empty
@@ -222,12 +225,12 @@ class CheckIncludes(unittest.TestCase):
                      # bytes replaced
                      ("failing", FAILING_LAUNCHER, None,
                       ["    launcher: the cache is full", "    launcher: no room left in caf\ufffd"]))
-            for name, text, launched, words in cases:
+            for name, text, launched, words, *file in cases:
                 with self.subTest(name):
                     for stale in (log, os.path.join(on_path, "launched.log")):
                         if os.path.exists(stale):
                             os.remove(stale)
-                    value = launcher_in(root, text) if text.startswith("#!") else text
+                    value = launcher_in(root, text, *file) if text.startswith("#!") else text
                     cmake("-S", root, "-B", build, "-G", "Ninja", "-DCCACHE_PROGRAM=" + value)
                     if value == "''":  # CMake itself writes no such value: written in the cache by hand
                         cache = os.path.join(build, "CMakeCache.txt")
@@ -288,7 +291,9 @@ class CheckIncludes(unittest.TestCase):
                     with open(arguments) as f:
                         logged = f.read().split("\n")
                     priority = min(os.nice(0) + 10, 19)
-                    self.assertEqual(logged, [f"nice {priority}", compiler, *flags, "-fsyntax-only",
+                    # the compile runs in the folder its entry gives, where its relative paths start
+                    folder = os.path.realpath((form or {}).get("directory", entry["directory"]))
+                    self.assertEqual(logged, [f"nice {priority}", f"in {folder}", compiler, *flags, "-fsyntax-only",
                                               os.path.join(root, "lib", "second.cpp"), "--", ""])
 
     def test_qx_jobs_bounds_the_compiles_at_a_time_and_the_cores_do_without_it(self):

@@ -147,7 +147,9 @@ class CheckReads(unittest.TestCase):
                 ("three lines before", function_with(check + "\n    step();" * 2 + "\n    " + read), None),
                 ("four lines before", function_with(check + "\n    step();" * 3 + "\n    " + read), 6),
                 ("on the file's first line, the read on the next", check + "\n" + read + "\n", None),
-                ("on the line after the read", function_with(read + "\n    " + check + "\n    step();"), 2)):
+                ("on the line after the read", function_with(read + "\n    " + check + "\n    step();"), 2),
+                ("four lines before the read on the file's last line, with no line end",
+                 check + "\n    step();" * 3 + "\n" + read, 5)):
             with self.subTest(name):
                 code, out = run_over_tree(SCRIPT, {"lib/src/a.cpp": text})
                 self.assertEqual(code, 0 if listed is None else 1, out)
