@@ -1,20 +1,20 @@
 #!/usr/bin/env python3
-"""scripts/check-includes over a small planted project that CMake configures with its sources in one batch:
-a file that uses a name whose header only the file before it includes compiles in the batch and fails
-the check, named with the compiler's words; the same file including its header passes, compiled once for
-each set of flags its batches give it, the batches after a file built outside them included; a file
-built outside the batches is not taken for one; the failing files are named in the order of their names,
-relative to the sources (a top folder whose name starts with a dot too), each with the compiler's error
-lines only, the first eight, or all its words, its output's and then its error output's, when none is an
-error line; a file whose compile is ended by a signal fails; the build's launcher is used when CMake
-found one and not when its value is NOTFOUND, empty or two quotes alone, nor is a ccache on the path;
-each file is compiled with its batch's flags and none of its output, input or -c, whichever form the
-compile database writes a command in, its batch named whole or from the folder of its compile, in that
-folder, at a lower priority; a launcher whose path ends with a quote is run by that path; the sources'
-path holds a letter outside ASCII, an `=` and a trailing space; a build folder whose CMakeCache.txt or batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is
-gone or cannot be read is checked without a launcher, naming files relative to the repository's root,
-whose build/ is the folder checked by default; QX_JOBS bounds the compiles at a time, the number of
-cores without it, one where they cannot be counted; a folder CMake did not configure is refused.
+"""scripts/check-includes over a small planted project that CMake configures with its sources in one batch: a
+file that uses a name whose header only the file before it includes compiles in the batch and fails the check,
+named with the compiler's words; the same file including its header passes, compiled once for each set of
+flags its batches give it, the batches after a file built outside them included; a file built outside the
+batches is not taken for one; the failing files are named in the order of their names, relative to the sources
+(a top folder whose name starts with a dot too), each with the compiler's error lines only, the first eight,
+or all its words, its output's and then its error output's, when none is an error line; a file whose compile
+is ended by a signal fails; the build's launcher is used when CMake found one and not when its value is
+NOTFOUND, empty or two quotes alone, nor is a ccache on the path; each file is compiled with its batch's flags
+and none of its output, input or -c, whichever form the compile database writes a command in, its batch named
+whole or from the folder of its compile, in that folder, at a lower priority; a launcher whose path ends with
+a quote is run by that path; the sources' path holds a letter outside ASCII, an `=` and a trailing space; a
+build folder whose CMakeCache.txt or batch holds bytes that are not UTF-8 is read; one whose CMakeCache.txt is
+gone or cannot be read is checked without a launcher, naming files relative to the repository's root, whose
+build/ is the folder checked by default; QX_JOBS bounds the compiles at a time, the number of cores without
+it, one where they cannot be counted; a folder CMake did not configure is refused.
 
 Usage: check_includes_test.py [path of check-includes]
 """
