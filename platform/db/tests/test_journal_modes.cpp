@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -399,15 +400,16 @@ void leaveInFolder(const QString &folder, const QByteArray &file, const QString 
 }
 
 // Opens the keyed `file` and expects the opening refused for a failure of the disk: `message`, the
-// library's I/O code and the system's `systemError`, the connection left closed.
-void expectOpeningRefused(const QString &file, const QString &message, int systemError) {
+// library's `code` (its I/O code unless told) and the system's `systemError`, the connection left
+// closed.
+void expectOpeningRefused(const QString &file, const QString &message, int systemError, int code = SQLITE_IOERR) {
     Connection c;
     try {
         c.open(file, kKey);
         ADD_FAILURE() << "opened";
     } catch (const Error &e) {
         EXPECT_EQ(e.message().toStdString(), message.toStdString());
-        EXPECT_EQ(e.code(), SQLITE_IOERR);
+        EXPECT_EQ(e.code(), code);
         EXPECT_EQ(e.systemError(), systemError);
     }
     EXPECT_FALSE(c.isOpen());
@@ -830,21 +832,26 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
     ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
     ASSERT_FALSE(wal.log.isEmpty());
     static std::string refusedMode;
+    static int refusedWith;
     const auto refuseLocking = [](const char *pragma, const char *value) {
         if (!pragma || !value || QByteArray(pragma).toLower() != "locking_mode" || QByteArray(value).toUpper() != refusedMode.c_str())
             return SQLITE_NOTFOUND;
         errno = ENOLCK;
-        return SQLITE_IOERR;
+        return refusedWith;
     };
     const StepsInstalled steps;
     int n = 0;
-    for (const char *mode : {"EXCLUSIVE", "NORMAL"}) {
+    // The library's code as it gives it: a failure of the disk with the system's cause, and a file
+    // another connection holds, which is no failure of the system.
+    for (const auto &[mode, code, words, systemError] : {std::tuple("EXCLUSIVE", SQLITE_IOERR, "disk I/O error", ENOLCK),
+                                                         std::tuple("NORMAL", SQLITE_BUSY, "database is locked", 0)}) {
         SCOPED_TRACE(mode);
         const QString folder = dir.filePath(QStringLiteral("lock%1").arg(++n));
         QString file;
         ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, wal.file, QStringLiteral("-wal"), wal.log, file));
         const int openBefore = openFilesIn(folder);
         refusedMode = mode;
+        refusedWith = code;
         StepVfs::failPragma = refuseLocking;
         // Before the first read only: a salt made up is a wrong key to it.
         StepVfs::onRead = [](void *, int n, sqlite3_int64 offset) {
@@ -853,7 +860,7 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
             return SQLITE_IOERR_READ;
         };
         StepVfs::armed = true;
-        expectOpeningRefused(file, QStringLiteral("cannot set how %1 is locked: disk I/O error").arg(file), ENOLCK);
+        expectOpeningRefused(file, QStringLiteral("cannot set how %1 is locked: %2").arg(file, QLatin1String(words)), systemError, code);
         StepVfs::disarm();
         EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
         if (QByteArray(mode) == "EXCLUSIVE") {
@@ -866,6 +873,7 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
     const QString rollback = dir.filePath(QStringLiteral("rollback.db"));
     make(rollback, kKey);
     refusedMode = "EXCLUSIVE";
+    refusedWith = SQLITE_IOERR;
     for (const auto &[file, mode] : {std::pair(rollback, Connection::OpenExisting),
                                      std::pair(dir.filePath(QStringLiteral("new.db")), Connection::CreateIfMissing)}) {
         SCOPED_TRACE(file.toStdString());
