@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -399,15 +400,16 @@ void leaveInFolder(const QString &folder, const QByteArray &file, const QString 
 }
 
 // Opens the keyed `file` and expects the opening refused for a failure of the disk: `message`, the
-// library's I/O code and the system's `systemError`, the connection left closed.
-void expectOpeningRefused(const QString &file, const QString &message, int systemError) {
+// library's `code` (its I/O code unless told) and the system's `systemError`, the connection left
+// closed.
+void expectOpeningRefused(const QString &file, const QString &message, int systemError, int code = SQLITE_IOERR) {
     Connection c;
     try {
         c.open(file, kKey);
         ADD_FAILURE() << "opened";
     } catch (const Error &e) {
         EXPECT_EQ(e.message().toStdString(), message.toStdString());
-        EXPECT_EQ(e.code(), SQLITE_IOERR);
+        EXPECT_EQ(e.code(), code);
         EXPECT_EQ(e.systemError(), systemError);
     }
     EXPECT_FALSE(c.isOpen());
@@ -431,9 +433,10 @@ qint64 keyedPageSize(const QString &path) {
 struct WalStates {
     QByteArray file, log, alone;
 };
-void putInWal(const QString &path, WalStates &wal) {
+// `key`: the file's passphrase, none where it is empty.
+void putInWal(const QString &path, WalStates &wal, const QString &key = kKey) {
     {
-        ToolConnection tool(path);
+        ToolConnection tool(path, key);
         ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
         ASSERT_EQ(tool.exec("UPDATE T SET V = 5 WHERE ID = 1"), "");
         wal.file = heldBytes(path);
@@ -594,21 +597,31 @@ int openFilesIn(const QString &folder) {
 
 }  // namespace
 
-// A keyed database found in WAL, of whole pages, with a page in its middle (neither its first nor
-// one its log holds) overwritten, is refused as damaged by the check that reads it whole: bytes
-// that do not decipher to a page, as zeros, in both cases with its log beside it and without. The
-// folder holds the same files with the same bytes afterwards.
-TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
+// A database found in WAL, of whole pages, with a page in its middle (neither its first nor one its
+// log holds) overwritten, is refused as damaged by the check that reads it whole: a keyed file with
+// bytes that do not decipher to a page, as zeros, in both cases with its log beside it and without;
+// and a file without a key, whose overwritten page reads and which the check answers with what it
+// found wrong. The folder holds the same files with the same bytes afterwards.
+TEST_F(JournalModeTest, AFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
     qint64 page = 0;
     WalStates wal;
     ASSERT_NO_FATAL_FAILURE(putInWalOfPages(path, wal, page));
     const QByteArray &walFile = wal.file, &walAlone = wal.alone, &log = wal.log;
     ASSERT_GT(walFile.size() / page, 8);
+    const QString plainPath = dir.filePath(QStringLiteral("plain.db"));
+    make(plainPath, QString());
+    WalStates plain;
+    ASSERT_NO_FATAL_FAILURE(putInWal(plainPath, plain, QString()));
+    ASSERT_FALSE(plain.log.isEmpty());
+    ASSERT_EQ(plain.file.size() % page, 0) << "a file without a key is kept with other pages";
     const struct {
         const char *name;
+        QString key;
         QByteArray file;
         QByteArray log;  // beside it, when not empty
-    } kinds[] = {{"with its log", walFile, log}, {"without its log", walAlone, {}}};
+    } kinds[] = {{"with its log", kKey, walFile, log},
+                 {"without its log", kKey, walAlone, {}},
+                 {"without a key, with its log", QString(), plain.file, plain.log}};
     QByteArray noise(int(page), '\0');
     for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 151 + 7) ^ (i >> 3));
     const struct {
@@ -632,7 +645,7 @@ TEST_F(JournalModeTest, AKeyedFileInWalWithAPageOverwrittenIsRefusedAsDamaged) {
             const auto before = folderHeld(folder);
             Connection c;
             try {
-                c.open(file, kKey);
+                c.open(file, kind.key);
                 ADD_FAILURE() << "a database with a page overwritten was opened";
             } catch (const Error &e) {
                 EXPECT_EQ(e.cause(), qx::WriteCause::Damaged) << e.message().toStdString();
@@ -737,10 +750,16 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
         QByteArray file;
         QString besideIt;
         QByteArray beside;
-    } kinds[] = {{"found in WAL with its log", kKey, wal.file, QStringLiteral("-wal"), wal.log},
-                 {"played back from its journal", secret, heldBytes(played), QStringLiteral("-journal"), playedJournal}};
+        // What the library says of a check whose reads the disk refuses: the first page of a table
+        // it could not get, or the refused read itself where the file's header is read again.
+        QString refusedWords;
+    } kinds[] = {{"found in WAL with its log", kKey, wal.file, QStringLiteral("-wal"), wal.log,
+                  QStringLiteral("*** in database main ***\nPage 2: unable to get the page. error code=%1").arg(SQLITE_IOERR_READ)},
+                 {"played back from its journal", secret, heldBytes(played), QStringLiteral("-journal"), playedJournal,
+                  QStringLiteral("disk I/O error")}};
     static int checkedBefore = 0;
     static QString checkedFile;
+    static bool readRefused = false;
     const struct {
         const char *name;
         std::function<int(void *, int, sqlite3_int64)> read;
@@ -748,6 +767,7 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
     } disks[] = {{"refusing a read",
                   [](void *, int, sqlite3_int64) {
                       if (databasesCheckedWhole() == checkedBefore) return SQLITE_OK;
+                      readRefused = true;
                       errno = EIO;
                       return SQLITE_IOERR_READ;
                   },
@@ -779,11 +799,14 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
             const int openBefore = openFilesIn(folder);
             checkedBefore = databasesCheckedWhole();
             checkedFile = file;
+            readRefused = false;
             StepVfs::onRead = disk.read;
             // Before the check the system refuses to let go of the file's last lock at the end of
-            // each read, which the library lets pass: no failure of the check.
+            // each read, which the library lets pass: no failure of the check. After a read of the
+            // check it refused, it refuses that again as the check ends: the refused read stays
+            // the cause.
             StepVfs::failLocks = [](char call) {
-                if (call != 'u' || StepVfs::unlockTo != SQLITE_LOCK_NONE || databasesCheckedWhole() > checkedBefore)
+                if (call != 'u' || StepVfs::unlockTo != SQLITE_LOCK_NONE || (databasesCheckedWhole() > checkedBefore && !readRefused))
                     return SQLITE_OK;
                 errno = ENOLCK;
                 return SQLITE_IOERR_UNLOCK;
@@ -800,8 +823,8 @@ TEST_F(JournalModeTest, TheCheckOfAWholeFileTheDiskFailsIsRefusedWithWhatTheDisk
                     EXPECT_EQ(e.code(), SQLITE_CORRUPT);
                     EXPECT_EQ(e.cause(), qx::WriteCause::Damaged);
                 } else {
-                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot check database %1: ").arg(file)))
-                        << e.message().toStdString();
+                    EXPECT_EQ(e.message().toStdString(),
+                              QStringLiteral("cannot check database %1: %2").arg(file, kind.refusedWords).toStdString());
                     EXPECT_EQ(e.code() & 0xff, SQLITE_IOERR);
                     EXPECT_EQ(e.systemError(), EIO);
                     EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
@@ -825,21 +848,27 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
     ASSERT_NO_FATAL_FAILURE(putInWal(path, wal));
     ASSERT_FALSE(wal.log.isEmpty());
     static std::string refusedMode;
+    static int refusedWith;
+    const auto refuseLocking = [](const char *pragma, const char *value) {
+        if (!pragma || !value || QByteArray(pragma).toLower() != "locking_mode" || QByteArray(value).toUpper() != refusedMode.c_str())
+            return SQLITE_NOTFOUND;
+        errno = ENOLCK;
+        return refusedWith;
+    };
     const StepsInstalled steps;
     int n = 0;
-    for (const char *mode : {"EXCLUSIVE", "NORMAL"}) {
+    // The library's code as it gives it: a failure of the disk with the system's cause, and a file
+    // another connection holds, which is no failure of the system.
+    for (const auto &[mode, code, words, systemError] : {std::tuple("EXCLUSIVE", SQLITE_IOERR, "disk I/O error", ENOLCK),
+                                                         std::tuple("NORMAL", SQLITE_BUSY, "database is locked", 0)}) {
         SCOPED_TRACE(mode);
         const QString folder = dir.filePath(QStringLiteral("lock%1").arg(++n));
         QString file;
         ASSERT_NO_FATAL_FAILURE(leaveInFolder(folder, wal.file, QStringLiteral("-wal"), wal.log, file));
         const int openBefore = openFilesIn(folder);
         refusedMode = mode;
-        StepVfs::failPragma = [](const char *pragma, const char *value) {
-            if (!pragma || !value || QByteArray(pragma).toLower() != "locking_mode" || QByteArray(value).toUpper() != refusedMode.c_str())
-                return SQLITE_NOTFOUND;
-            errno = ENOLCK;
-            return SQLITE_IOERR;
-        };
+        refusedWith = code;
+        StepVfs::failPragma = refuseLocking;
         // Before the first read only: a salt made up is a wrong key to it.
         StepVfs::onRead = [](void *, int n, sqlite3_int64 offset) {
             if (refusedMode != "EXCLUSIVE" || offset != 0 || n != 16) return SQLITE_OK;
@@ -847,13 +876,29 @@ TEST_F(JournalModeTest, AnOpeningThatCannotChangeHowTheFileIsLockedIsRefusedWith
             return SQLITE_IOERR_READ;
         };
         StepVfs::armed = true;
-        expectOpeningRefused(file, QStringLiteral("cannot set how %1 is locked: disk I/O error").arg(file), ENOLCK);
+        expectOpeningRefused(file, QStringLiteral("cannot set how %1 is locked: %2").arg(file, QLatin1String(words)), systemError, code);
         StepVfs::disarm();
         EXPECT_EQ(openFilesIn(folder), openBefore) << "the refusal kept a file open";
         if (QByteArray(mode) == "EXCLUSIVE") {
             EXPECT_EQ(heldBytes(file), wal.file);
             EXPECT_EQ(heldBytes(file + QStringLiteral("-wal")), wal.log);
         }
+    }
+    // A file in its rollback journal, and one the opening makes, are no lone log's: their opening
+    // asks no change of how they are locked, and goes through where the library would refuse one.
+    const QString rollback = dir.filePath(QStringLiteral("rollback.db"));
+    make(rollback, kKey);
+    refusedMode = "EXCLUSIVE";
+    refusedWith = SQLITE_IOERR;
+    for (const auto &[file, mode] : {std::pair(rollback, Connection::OpenExisting),
+                                     std::pair(dir.filePath(QStringLiteral("new.db")), Connection::CreateIfMissing)}) {
+        SCOPED_TRACE(file.toStdString());
+        StepVfs::failPragma = refuseLocking;
+        StepVfs::armed = true;
+        Connection c;
+        EXPECT_NO_THROW(c.open(file, kKey, mode));
+        StepVfs::disarm();
+        EXPECT_TRUE(c.isOpen());
     }
 }
 
