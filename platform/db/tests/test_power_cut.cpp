@@ -148,6 +148,72 @@ TEST_F(PowerCutTest, TheFolderSyncsToldAreThoseTheSystemMakes) {
     EXPECT_EQ(told, gFoldersOpened);
 }
 
+namespace {
+// The writes and cuts of files the system's file layer made.
+int gWritesMade = 0, gCutsMade = 0;
+sqlite3_syscall_ptr gPwrite64 = nullptr, gPwrite = nullptr, gWrite = nullptr, gFtruncate = nullptr;
+ssize_t countedPwrite64(int fd, const void *b, size_t n, off_t o) {
+    ++gWritesMade;
+    return reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(gPwrite64)(fd, b, n, o);
+}
+ssize_t countedPwrite(int fd, const void *b, size_t n, off_t o) {
+    ++gWritesMade;
+    return reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(gPwrite)(fd, b, n, o);
+}
+ssize_t countedWrite(int fd, const void *b, size_t n) {
+    ++gWritesMade;
+    return reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(gWrite)(fd, b, n);
+}
+int countedFtruncate(int fd, off_t size) {
+    ++gCutsMade;
+    return reinterpret_cast<int (*)(int, off_t)>(gFtruncate)(fd, size);
+}
+}  // namespace
+
+// The model of the disk hears of every write and every cut of a file the system makes, in the
+// commits of a database that grows and in the one that shrinks it: a write or a cut it never
+// heard of is a state after a power cut it never looks at.
+TEST_F(PowerCutTest, TheWritesAndCutsToldAreThoseTheSystemMakes) {
+    sqlite3_vfs *system = sqlite3_vfs_find("unix");
+    ASSERT_TRUE(system && system->iVersion >= 3);
+    gPwrite64 = system->xGetSystemCall(system, "pwrite64");
+    gPwrite = system->xGetSystemCall(system, "pwrite");
+    gWrite = system->xGetSystemCall(system, "write");
+    gFtruncate = system->xGetSystemCall(system, "ftruncate");
+    ASSERT_TRUE(gFtruncate && (gPwrite64 || gPwrite || gWrite));
+    Connection c;
+    open(c, first);
+    int writesTold = 0, cutsTold = 0;
+    const std::pair<const char *, std::pair<sqlite3_syscall_ptr, sqlite3_syscall_ptr>> calls[] = {
+        {"pwrite64", {gPwrite64, reinterpret_cast<sqlite3_syscall_ptr>(countedPwrite64)}},
+        {"pwrite", {gPwrite, reinterpret_cast<sqlite3_syscall_ptr>(countedPwrite)}},
+        {"write", {gWrite, reinterpret_cast<sqlite3_syscall_ptr>(countedWrite)}},
+        {"ftruncate", {gFtruncate, reinterpret_cast<sqlite3_syscall_ptr>(countedFtruncate)}},
+    };
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, call] : calls)
+            if (call.first) system->xSetSystemCall(system, name, call.first);
+        qx::setFileCallObserver({});
+    });
+    qx::setFileCallObserver([&](const qx::FileCall &call) {
+        writesTold += call.kind == qx::FileCall::Write;
+        cutsTold += call.kind == qx::FileCall::Truncate;
+    });
+    gWritesMade = gCutsMade = 0;
+    for (const auto &[name, call] : calls) {
+        if (!call.first) continue;
+        ASSERT_EQ(system->xSetSystemCall(system, name, call.second), SQLITE_OK) << name;
+    }
+    c.execScript(QStringLiteral("CREATE TABLE Wide (V TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 200) INSERT INTO Wide SELECT hex(randomblob(400)) FROM n;"));
+    update(c, first, states[1]);
+    c.execScript(QStringLiteral("DROP TABLE Wide; VACUUM;"));
+    EXPECT_GT(gWritesMade, 0);
+    EXPECT_GT(gCutsMade, 0) << "the database never shrank";
+    EXPECT_EQ(writesTold, gWritesMade);
+    EXPECT_EQ(cutsTold, gCutsMade);
+}
+
 // Two commits of one database, each told once it returned: a commit is on the disk before the
 // operator hears of it (its journal's removal is synced with its folder).
 TEST_F(PowerCutTest, ACommitToldIsOnTheDisk) {
