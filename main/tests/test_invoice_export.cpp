@@ -321,8 +321,8 @@ TEST_F(InvoiceExportTest, ABatchLongerThanItsReadsIsWrittenWholeInKeyOrder) {
 TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) {
     addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate());
     const QString cer = folder->file(QStringLiteral("client.cer"));
-    // The bureau's certificate past its bound is said by its name and bound; one that is not there
-    // leaves the words alone.
+    // The bureau's certificate past its bound is said by its name and bound; one that is no
+    // certificate, or is not there, leaves the words alone.
     const struct {
         const char *what;
         std::function<bool()> spoil;
@@ -330,6 +330,8 @@ TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) 
     } cases[] = {
         {"client.cer past its bound", [&] { return QFile::resize(cer, qx::testing::kCertificateBound + 1); },
          QStringLiteral("加密失败！\n原因：文件“client.cer”超过1MB，无法读取！")},
+        {"client.cer holding no certificate", [&] { return qx::writeFileAtomic(cer, "no certificate"); },
+         QStringLiteral("加密失败！")},
         {"no client.cer", [&] { return QFile::remove(cer); }, QStringLiteral("加密失败！")},
     };
     for (const auto &c : cases) {
@@ -339,6 +341,8 @@ TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) 
         ASSERT_TRUE(c.spoil());
         dialogs.clear();
 
+        // What an earlier operation's refusal left is not this export's cause.
+        qx::setLastWriteCause(qx::WriteCause::TooLarge);
         EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
         EXPECT_EQ(dialogs.messages(), QStringList{c.said});
         EXPECT_EQ(lockStatus(), QStringLiteral("1"));
