@@ -106,13 +106,21 @@ protected:
 }  // namespace
 
 namespace {
+// A system call of the system's file layer that counts each call in `*Count` and makes it through
+// the call it stands in for, kept in `*Saved`.
+template <sqlite3_syscall_ptr *Saved, int *Count, class R, class... A>
+R countedCall(A... a) {
+    ++*Count;
+    return reinterpret_cast<R (*)(A...)>(*Saved)(a...);
+}
+template <sqlite3_syscall_ptr *Saved, int *Count, class R, class... A>
+sqlite3_syscall_ptr counted() {
+    return reinterpret_cast<sqlite3_syscall_ptr>(&countedCall<Saved, Count, R, A...>);
+}
+
 // The folders the system's file layer opened to sync them (it opens a folder for nothing else).
 int gFoldersOpened = 0;
 sqlite3_syscall_ptr gOpenDirectory = nullptr;
-int countedOpenDirectory(const char *path, int *fd) {
-    ++gFoldersOpened;
-    return reinterpret_cast<int (*)(const char *, int *)>(gOpenDirectory)(path, fd);
-}
 }  // namespace
 
 // The model of the disk hears of a folder sync exactly when the system makes one: at a new
@@ -133,7 +141,7 @@ TEST_F(PowerCutTest, TheFolderSyncsToldAreThoseTheSystemMakes) {
     });
     qx::setFileCallObserver([&](const qx::FileCall &call) { told += call.kind == qx::FileCall::FolderSync; });
     gFoldersOpened = 0;
-    ASSERT_EQ(system->xSetSystemCall(system, "openDirectory", reinterpret_cast<sqlite3_syscall_ptr>(countedOpenDirectory)),
+    ASSERT_EQ(system->xSetSystemCall(system, "openDirectory", counted<&gOpenDirectory, &gFoldersOpened, int, const char *, int *>()),
               SQLITE_OK);
     for (const QString &v : {states[1], states[2]}) {
         Transaction t(a);
@@ -152,22 +160,6 @@ namespace {
 // The writes and cuts of files the system's file layer made.
 int gWritesMade = 0, gCutsMade = 0;
 sqlite3_syscall_ptr gPwrite64 = nullptr, gPwrite = nullptr, gWrite = nullptr, gFtruncate = nullptr;
-ssize_t countedPwrite64(int fd, const void *b, size_t n, off_t o) {
-    ++gWritesMade;
-    return reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(gPwrite64)(fd, b, n, o);
-}
-ssize_t countedPwrite(int fd, const void *b, size_t n, off_t o) {
-    ++gWritesMade;
-    return reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(gPwrite)(fd, b, n, o);
-}
-ssize_t countedWrite(int fd, const void *b, size_t n) {
-    ++gWritesMade;
-    return reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(gWrite)(fd, b, n);
-}
-int countedFtruncate(int fd, off_t size) {
-    ++gCutsMade;
-    return reinterpret_cast<int (*)(int, off_t)>(gFtruncate)(fd, size);
-}
 }  // namespace
 
 // The model of the disk hears of every write and every cut of a file the system makes, in the
@@ -185,10 +177,10 @@ TEST_F(PowerCutTest, TheWritesAndCutsToldAreThoseTheSystemMakes) {
     open(c, first);
     int writesTold = 0, cutsTold = 0;
     const std::pair<const char *, std::pair<sqlite3_syscall_ptr, sqlite3_syscall_ptr>> calls[] = {
-        {"pwrite64", {gPwrite64, reinterpret_cast<sqlite3_syscall_ptr>(countedPwrite64)}},
-        {"pwrite", {gPwrite, reinterpret_cast<sqlite3_syscall_ptr>(countedPwrite)}},
-        {"write", {gWrite, reinterpret_cast<sqlite3_syscall_ptr>(countedWrite)}},
-        {"ftruncate", {gFtruncate, reinterpret_cast<sqlite3_syscall_ptr>(countedFtruncate)}},
+        {"pwrite64", {gPwrite64, counted<&gPwrite64, &gWritesMade, ssize_t, int, const void *, size_t, off_t>()}},
+        {"pwrite", {gPwrite, counted<&gPwrite, &gWritesMade, ssize_t, int, const void *, size_t, off_t>()}},
+        {"write", {gWrite, counted<&gWrite, &gWritesMade, ssize_t, int, const void *, size_t>()}},
+        {"ftruncate", {gFtruncate, counted<&gFtruncate, &gCutsMade, int, int, off_t>()}},
     };
     const auto restore = qScopeGuard([&] {
         for (const auto &[name, call] : calls)
